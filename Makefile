@@ -1,0 +1,22 @@
+# The two commands of the README: `make demo` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all demo test release clean
+
+all: release
+
+release:
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DBRIVEL_TESTS=OFF
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+demo: release
+	BRIVEL=$(BUILD)/release/brivel sh examples/demo.sh
+
+test:
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_SANITIZE=ON
+	cmake --build $(BUILD)/test -j $(JOBS)
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,31 @@
+// The console: standard input read as a DOS text stream one character at a time, and
+// the two standard output streams. Standard output is buffered; it is flushed before
+// anything is written to standard error and before standard input is read, so that a
+// question is visible before its answer and both streams keep their order on a terminal.
+#pragma once
+
+#include <string_view>
+
+namespace brivel {
+
+/// What read_console_char returns at the end of input (or on a read failure).
+inline constexpr int kEndOfInput = -1;
+
+/// Takes the next character of standard input (0 to 255): a CR LF pair arrives as one
+/// LF, a Ctrl-Z byte or the terminal's end-of-input key as the end of input, which sets
+/// the end-of-file indicator. While the indicator is set, the end of input is returned
+/// at once.
+int read_console_char();
+/// The end-of-file indicator of standard input.
+bool console_at_end();
+/// Clears the end-of-file and error indicators, so that the next read waits again.
+void clear_console_end();
+
+/// Writes `text` to standard output as it is (buffered).
+void write_output(std::string_view text);
+/// Writes `text` to standard error as it is, after flushing standard output.
+void write_error(std::string_view text);
+/// Writes what standard output has buffered.
+void flush_output();
+
+}  // namespace brivel

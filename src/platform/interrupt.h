@@ -1,0 +1,32 @@
+// The keyboard interrupt (SIGINT). The signal handler only records the interrupt; every
+// platform call that reads, writes, waits or opens checks the record first and, when it
+// is set, calls the installed handler, which ends the run. A wait for input or output
+// lets the signal in only inside the wait itself (ppoll), so no Ctrl-C is lost and no
+// wait outlives one.
+#pragma once
+
+#include <string>
+
+namespace brivel {
+
+/// The program's interrupt handler: receives the signal number, never returns.
+using InterruptHandler = void (*)(int signal_number);
+
+/// Catches SIGINT and calls `handler` at the next check after one arrives. False if the
+/// host refuses; interrupt_install_error() then tells why.
+bool install_interrupt_handler(InterruptHandler handler);
+/// The host's message for a failed install_interrupt_handler.
+std::string interrupt_install_error();
+
+/// From now on SIGINT is ignored: a further Ctrl-C has no effect.
+void ignore_interrupts();
+
+/// Calls the installed handler if an interrupt has arrived and interrupts are not
+/// ignored. The platform's own calls do this; a long loop without any may too.
+void check_interrupt();
+
+/// Waits until `descriptor` is ready for reading (or writing), letting SIGINT in only
+/// during the wait. Returns false if the wait itself failed.
+bool wait_until_ready(int descriptor, bool for_writing);
+
+}  // namespace brivel

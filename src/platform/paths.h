@@ -1,0 +1,32 @@
+// DOS paths on the host. The program composes and shows paths in DOS form ("\" between
+// directory and name); every file system call here maps each "\" to the host's "/".
+// A drive prefix such as "C:" has no meaning on a POSIX host and stays part of a name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brivel {
+
+/// The host path of `dos_path`: each "\" becomes "/".
+std::string host_path(std::string_view dos_path);
+
+/// The existence test: true when a file or directory of that path exists.
+bool path_exists(std::string_view dos_path);
+
+/// What the status query of a path finds.
+enum class PathKind { kMissing, kDirectory, kOther };
+
+/// The status query: whether `dos_path` is missing (the query fails), a directory, or
+/// anything else.
+PathKind path_kind(std::string_view dos_path);
+
+/// The full path of the working directory in DOS form (each "/" shown as "\"), or
+/// nothing if the host cannot tell it.
+std::optional<std::string> working_directory();
+
+/// Changes the working directory to `dos_path`; false if it cannot.
+bool change_directory(std::string_view dos_path);
+
+}  // namespace brivel

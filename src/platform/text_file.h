@@ -1,0 +1,114 @@
+// DOS text files on the host. A file read in text mode turns each CR LF pair into one
+// LF and ends at a Ctrl-Z byte (a lone CR is kept); a file written in text mode turns
+// each LF into CR LF. Both are buffered in large blocks and are RAII objects, with an
+// explicit close() that reports its result. Every open file is in a registry, so that
+// the ending of a run can flush and close them all (close_all_files).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace brivel {
+
+/// An open host file, known to the registry of open files while it is open.
+class OpenFile {
+ public:
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  /// True while a file is open.
+  bool is_open() const { return descriptor_ >= 0; }
+  /// True when the open file is `dos_path` itself (same device and inode).
+  bool is_same_file(std::string_view dos_path) const;
+
+ protected:
+  OpenFile() = default;
+  ~OpenFile();
+  /// Opens the host file of `dos_path` with the host's `flags`; false if it cannot be.
+  bool open_descriptor(std::string_view dos_path, int flags);
+  /// Closes the descriptor and leaves the registry; false if the host's close failed.
+  bool close_descriptor();
+  int descriptor() const { return descriptor_; }
+  /// True when the file is no regular file (a FIFO, a device), whose reads and writes
+  /// may have to wait.
+  bool may_block() const { return may_block_; }
+
+ private:
+  friend void close_all_files();
+  /// Flushes what is pending and closes, as the ending of a run does.
+  virtual void close_for_ending() = 0;
+
+  int descriptor_ = -1;
+  bool may_block_ = false;
+  OpenFile* next_ = nullptr;
+  OpenFile* previous_ = nullptr;
+};
+
+/// A DOS text file open for reading (mode "rt").
+class TextReader final : public OpenFile {
+ public:
+  TextReader();
+  ~TextReader();
+
+  /// Opens `dos_path` for reading; false if it cannot be opened or is a directory.
+  bool open(std::string_view dos_path);
+  /// Reads the next line as a text-mode fgets would: up to `limit` characters, through
+  /// and including its line feed, replace `line`. Returns false, with `line` left as it
+  /// was, when nothing could be read (end of file, or a read failure).
+  bool read_line(std::string& line, std::size_t limit);
+  /// The end-of-file indicator: set once a read has run into the end of the file (or a
+  /// Ctrl-Z). A last line that ends with a line feed does not set it; one without does.
+  bool at_end() const { return at_end_; }
+  /// The error indicator: set when a read of the host file failed.
+  bool failed() const { return failed_; }
+  /// Goes back to the start of the file and clears both indicators; false if it cannot.
+  bool rewind();
+  /// Closes the file; false if the host's close failed. Closing a closed file is true.
+  bool close();
+
+ private:
+  void close_for_ending() override;
+  /// Makes the next byte of the file available; false at the end or on failure.
+  bool fill();
+  /// Takes the next character of the text stream (CR LF read as LF), or -1 at its end.
+  int next_char();
+
+  std::unique_ptr<char[]> block_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+  bool saw_ctrl_z_ = false;
+};
+
+/// A DOS text file open for writing (mode "wt": created, or emptied when it exists).
+class TextWriter final : public OpenFile {
+ public:
+  TextWriter();
+  ~TextWriter();
+
+  /// Creates or empties `dos_path` and opens it for writing; false if it cannot be.
+  bool open(std::string_view dos_path);
+  /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
+  /// what could not be written is dropped.
+  bool write(std::string_view text);
+  /// Writes what is buffered to the host file; false once any write has failed.
+  bool flush();
+  /// Flushes and closes; false if a write or the close failed. A closed file gives true.
+  bool close();
+
+ private:
+  void close_for_ending() override;
+  void write_block(const char* data, std::size_t size);
+
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+/// Flushes and closes every file that is still open. The ending of a run calls it.
+void close_all_files();
+
+}  // namespace brivel

@@ -1,0 +1,44 @@
+// The readers that every file is read through. A structure file line is handed over as
+// its first word with its kind; a menu file line is handed over exactly as read. Each
+// call reads at most 49 lines and takes at most 511 characters of a line; the rest of a
+// longer line comes with the next call as a line of its own. The readers print nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/text_file.h"
+
+namespace brivel {
+
+/// A reader's result: a positive line length, or one of the kinds below. Never 0.
+using ReaderResult = int;
+
+inline constexpr ReaderResult kMainMenuHeader = -1;
+inline constexpr ReaderResult kSubmenuHeader = -2;
+inline constexpr ReaderResult kEndOfFile = -3;
+inline constexpr ReaderResult kReadFailure = -4;
+
+/// The most characters of a line that one read takes.
+inline constexpr std::size_t kReadLimit = 511;
+/// The most lines that one reader call reads.
+inline constexpr int kReadBudget = 49;
+
+/// Hands over the next significant line of a structure file in `line`: comment lines
+/// (";" first) and blank lines are skipped; a line counts by its first word, without
+/// leading blanks or tabs and without its line end. Returns -1 for a main menu header
+/// ("***..."), -2 for a submenu header ("**..."), the word's length for a name line,
+/// -3 at the end of the file and -4 on a read failure or when 49 lines in a row were
+/// skipped. On -3 and -4 `line` keeps what the last line read had become.
+ReaderResult read_structure_line(TextReader& file, std::string& line);
+
+/// Hands over the next line of a menu file in `line`, exactly as read (line feed
+/// included). Returns -1 for a line that begins with "***", -2 for one that begins with
+/// "**", otherwise its length; -3 at the end of the file, -4 on a read failure or when 49
+/// empty lines (NUL first) in a row were read.
+ReaderResult read_menu_line(TextReader& file, std::string& line);
+
+/// As read_menu_line, but header lines are handed over like any other line.
+ReaderResult read_raw_line(TextReader& file, std::string& line);
+
+}  // namespace brivel

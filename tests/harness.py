@@ -1,0 +1,184 @@
+"""Runs the real brivel binary in a scratch directory on real files.
+
+`run` gives the program its arguments, the files of the scratch directory and its
+standard input, and returns both output streams apart, the exit code and every file of
+the scratch directory afterwards. `Console` runs it on a pseudo-terminal, as a person
+types: each prompt is awaited before its answer is sent, and Ctrl-C is a real ^C.
+"""
+
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+BRIVEL = os.environ.get("BRIVEL", os.path.join(os.path.dirname(__file__), "..", "build", "test", "brivel"))
+SOURCE = os.environ.get("BRIVEL_SOURCE", os.path.join(os.path.dirname(__file__), ".."))
+
+BANNER = b"\n                 --- BRIVEL ---\n\n  Menu file split and build utility, version 1.0\n"
+
+
+def exit_line(status):
+    """The exit status line of a failed run."""
+    return b"\nExit status: %3d\n\n" % status
+
+
+def exit_code(status):
+    return status & 0xFF
+
+
+def crlf(text):
+    """A text as brivel writes it to a file: each LF as CR LF."""
+    if isinstance(text, str):
+        text = text.encode()
+    return text.replace(b"\n", b"\r\n")
+
+
+class Result:
+    def __init__(self, stdout, stderr, code, files):
+        self.stdout = stdout
+        self.stderr = stderr
+        self.code = code
+        self.files = files
+
+    def __repr__(self):
+        return "Result(code=%r, stdout=%r, stderr=%r, files=%r)" % (
+            self.code, self.stdout, self.stderr, sorted(self.files))
+
+
+def write_files(root, files):
+    """Makes the files of `files` (relative path -> bytes or str; None for a directory)."""
+    for name, content in files.items():
+        path = os.path.join(root, name)
+        if content is None:
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path) or root, exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+
+
+def read_files(root):
+    """Every regular file below `root`, relative path -> bytes (directories and links apart)."""
+    found = {}
+    for top, dirs, names in os.walk(root):
+        for name in names:
+            path = os.path.join(top, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+class ScratchTestCase(unittest.TestCase):
+    """A test case with a fresh scratch directory for each test."""
+
+    maxDiff = None
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="brivel-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def run_brivel(self, args, files=None, stdin=b"", cwd=None, timeout=60):
+        """Runs brivel with `args` in the scratch directory (or `cwd` below it)."""
+        write_files(self.dir, files or {})
+        where = os.path.join(self.dir, cwd) if cwd else self.dir
+        done = subprocess.run([BRIVEL] + list(args), cwd=where, input=stdin,
+                              capture_output=True, timeout=timeout)
+        return Result(done.stdout, done.stderr, done.returncode, read_files(self.dir))
+
+    def console(self, args, files=None, cwd=None):
+        write_files(self.dir, files or {})
+        return Console(args, os.path.join(self.dir, cwd) if cwd else self.dir)
+
+
+class Console:
+    """brivel on a pseudo-terminal: standard input and output are the terminal,
+    standard error is captured apart. The terminal echoes nothing and adds no CR to
+    output, so what is read is what brivel wrote."""
+
+    def __init__(self, args, cwd):
+        err_read, err_write = os.pipe()
+        pid, master = pty.fork()
+        if pid == 0:
+            try:
+                os.dup2(err_write, 2)
+                os.close(err_read)
+                os.chdir(cwd)
+                attrs = termios.tcgetattr(0)
+                attrs[1] &= ~termios.OPOST
+                attrs[3] &= ~(termios.ECHO | termios.ECHONL)
+                termios.tcsetattr(0, termios.TCSANOW, attrs)
+                os.execv(BRIVEL, [BRIVEL] + list(args))
+            finally:
+                os._exit(127)
+        os.close(err_write)
+        self.pid = pid
+        self.master = master
+        self.err = err_read
+        self.output = b""
+        self.errors = b""
+        self.code = None
+
+    def _read_some(self, timeout):
+        ready, _, _ = select.select([self.master, self.err], [], [], timeout)
+        got = False
+        for fd in ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                chunk = b""
+            if chunk:
+                got = True
+                if fd == self.master:
+                    self.output += chunk
+                else:
+                    self.errors += chunk
+        return got
+
+    def expect(self, text, timeout=20):
+        """Waits until standard output ends with `text` (the prompt is visible and
+        nothing follows it), then returns all output so far."""
+        if isinstance(text, str):
+            text = text.encode()
+        deadline = time.monotonic() + timeout
+        while not self.output.endswith(text):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("waited for %r, got %r (stderr %r)" % (text, self.output, self.errors))
+            self._read_some(min(left, 0.5))
+        return self.output
+
+    def type(self, text):
+        """Types `text`; a line end is Enter."""
+        if isinstance(text, str):
+            text = text.encode()
+        os.write(self.master, text)
+
+    def interrupt(self):
+        """Presses Ctrl-C."""
+        os.write(self.master, b"\x03")
+
+    def finish(self, timeout=30):
+        """Waits for the end of the run; returns its exit code."""
+        deadline = time.monotonic() + timeout
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                os.kill(self.pid, signal.SIGKILL)
+                raise AssertionError("brivel did not end; output %r stderr %r" % (self.output, self.errors))
+            self._read_some(0.05)
+        while self._read_some(0.05):
+            pass
+        os.close(self.master)
+        os.close(self.err)
+        self.code = os.waitstatus_to_exitcode(status)
+        return self.code
