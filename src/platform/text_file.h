@@ -70,17 +70,17 @@ class TextReader final : public OpenFile {
 
  private:
   void close_for_ending() override;
-  /// Makes the next byte of the file available; false at the end or on failure.
+  /// Reads the next block of the file; false at the end of the text or on a failure.
   bool fill();
-  /// Takes the next character of the text stream (CR LF read as LF), or -1 at its end.
-  int next_char();
+  /// True when a byte is buffered or could be read; at the end sets the indicator.
+  bool has_data();
 
   std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
-  bool saw_ctrl_z_ = false;
+  bool exhausted_ = false;  // the end of the file or a Ctrl-Z was read
 };
 
 /// A DOS text file open for writing (mode "wt": created, or emptied when it exists).

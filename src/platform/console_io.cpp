@@ -1,0 +1,111 @@
+// The console: standard input as a DOS text stream, standard output buffered, standard
+// error written at once. Standard input is read only through read_console_char.
+
+#include "platform/console_io.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "platform/host_io.h"
+#include "platform/interrupt.h"
+
+namespace brivel {
+namespace {
+
+constexpr int kCtrlZ = 26;
+constexpr std::size_t kOutputBlock = 64 * 1024;
+
+struct ConsoleInput {
+  std::array<unsigned char, 4096> block{};
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool at_end = false;
+  bool failed = false;
+};
+
+ConsoleInput input;
+std::string output_buffer;
+
+bool is_regular(int descriptor) {
+  struct stat status {};
+  return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+/// Reads more of standard input into the block; false at its end or on a failure. With
+/// `wait` false it only takes what has already arrived.
+bool fill_input(bool wait) {
+  for (;;) {
+    if (wait) {
+      wait_until_ready(STDIN_FILENO, false);
+    } else {
+      struct pollfd ready {STDIN_FILENO, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0) return false;
+    }
+    const ssize_t got = ::read(STDIN_FILENO, input.block.data(), input.block.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) input.failed = true;
+    if (got == 0 && wait) input.at_end = true;
+    if (got <= 0) return false;
+    input.begin = 0;
+    input.end = static_cast<std::size_t>(got);
+    return true;
+  }
+}
+
+/// True when the next byte of standard input, if it has arrived, is a line feed; it is
+/// then taken. A CR LF pair is one line feed of the text stream.
+bool take_line_feed_after_cr() {
+  if (input.begin == input.end && !fill_input(false)) return false;
+  if (input.block[input.begin] != '\n') return false;
+  ++input.begin;
+  return true;
+}
+
+}  // namespace
+
+int read_console_char() {
+  check_interrupt();
+  flush_output();
+  if (input.at_end) return kEndOfInput;
+  if (input.begin == input.end && !fill_input(true)) return kEndOfInput;
+  const int c = input.block[input.begin++];
+  if (c == kCtrlZ) {
+    input.at_end = true;
+    return kEndOfInput;
+  }
+  if (c == '\r' && take_line_feed_after_cr()) return '\n';
+  return c;
+}
+
+bool console_at_end() { return input.at_end; }
+
+void clear_console_end() {
+  input.at_end = false;
+  input.failed = false;
+}
+
+void write_output(std::string_view text) {
+  check_interrupt();
+  output_buffer.append(text);
+  if (output_buffer.size() >= kOutputBlock) flush_output();
+}
+
+void write_error(std::string_view text) {
+  flush_output();
+  write_fully(STDERR_FILENO, text.data(), text.size(), !is_regular(STDERR_FILENO));
+}
+
+void flush_output() {
+  if (output_buffer.empty()) return;
+  // A failed write to standard output is not reported: the run goes on with its files.
+  write_fully(STDOUT_FILENO, output_buffer.data(), output_buffer.size(),
+              !is_regular(STDOUT_FILENO));
+  output_buffer.clear();
+}
+
+}  // namespace brivel

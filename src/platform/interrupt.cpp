@@ -1,0 +1,81 @@
+// The keyboard interrupt. The signal handler records the interrupt and nothing else;
+// check_interrupt turns the record into the program's ending at a point where every
+// stream is in order, and wait_until_ready lets the signal in only while it waits.
+
+#include "platform/interrupt.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace brivel {
+namespace {
+
+volatile std::sig_atomic_t interrupt_pending = 0;
+InterruptHandler installed_handler = nullptr;
+bool interrupts_ignored = false;
+int install_errno = 0;
+
+extern "C" void record_interrupt(int) { interrupt_pending = 1; }
+
+sigset_t interrupt_only() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+}  // namespace
+
+bool install_interrupt_handler(InterruptHandler handler) {
+  struct sigaction action {};
+  action.sa_handler = record_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns, and the record is read
+  if (::sigaction(SIGINT, &action, nullptr) != 0) {
+    install_errno = errno;
+    return false;
+  }
+  installed_handler = handler;
+  return true;
+}
+
+std::string interrupt_install_error() { return std::strerror(install_errno); }
+
+void ignore_interrupts() {
+  interrupts_ignored = true;
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+void check_interrupt() {
+  if (interrupt_pending != 0 && !interrupts_ignored && installed_handler != nullptr) {
+    installed_handler(SIGINT);
+  }
+}
+
+bool wait_until_ready(int descriptor, bool for_writing) {
+  // SIGINT stays blocked from the last check until ppoll, which lets it in atomically:
+  // an interrupt that comes before the wait makes ppoll return at once.
+  const sigset_t blocked = interrupt_only();
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+  int result = 0;
+  if (interrupt_pending == 0 || interrupts_ignored) {
+    sigset_t during = previous;
+    sigdelset(&during, SIGINT);
+    struct pollfd wanted {descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
+    result = ::ppoll(&wanted, 1, nullptr, &during);
+  }
+  const int wait_errno = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  check_interrupt();
+  return result >= 0 || wait_errno == EINTR;
+}
+
+}  // namespace brivel

@@ -1,0 +1,56 @@
+// DOS paths on the host: the mapping of separators, the existence test, the status
+// query and the working directory in DOS form.
+
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace brivel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PathsTest, HostPathTurnsBackslashesIntoSlashes) {
+  EXPECT_EQ(host_path("OUT\\MENU.str"), "OUT/MENU.str");
+  EXPECT_EQ(host_path("C:\\MENUS\\A.mnu"), "C:/MENUS/A.mnu") << "a drive stays part of the name";
+  EXPECT_EQ(host_path("menus/MENU.TXT"), "menus/MENU.TXT");
+}
+
+TEST(PathsTest, ExistenceAndKindOfPaths) {
+  const fs::path dir = fs::temp_directory_path() / ("brivel-paths-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "OUT");
+  std::ofstream(dir / "OUT" / "A.mnu") << "x";
+  const std::string dos = dir.string() + "\\OUT";
+
+  EXPECT_TRUE(path_exists(dos)) << "a directory exists";
+  EXPECT_TRUE(path_exists(dos + "\\A.mnu"));
+  EXPECT_FALSE(path_exists(dos + "\\B.mnu"));
+  EXPECT_FALSE(path_exists(""));
+  EXPECT_FALSE(path_exists(dos + std::string("\\A.mnu\0x", 8))) << "a NUL names no file";
+
+  EXPECT_EQ(path_kind(dos), PathKind::kDirectory);
+  EXPECT_EQ(path_kind(dos + "\\"), PathKind::kDirectory);
+  EXPECT_EQ(path_kind(dos + "\\A.mnu"), PathKind::kOther);
+  EXPECT_EQ(path_kind(dos + "\\B"), PathKind::kMissing);
+  fs::remove_all(dir);
+}
+
+TEST(PathsTest, WorkingDirectoryIsShownInDosFormAndCanBeChanged) {
+  const fs::path start = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("brivel-cwd-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  ASSERT_TRUE(change_directory(dir.string() + "\\sub"));
+  std::string expected = fs::current_path().string();
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(working_directory(), expected);
+  EXPECT_FALSE(change_directory(dir.string() + "\\missing"));
+  ASSERT_TRUE(change_directory(start.string()));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace brivel

@@ -1,0 +1,221 @@
+// DOS text files over host descriptors, read and written in large blocks, and the
+// registry of open files that the ending of a run closes.
+
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host_io.h"
+#include "platform/interrupt.h"
+
+namespace brivel {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr char kCtrlZ = 26;
+
+OpenFile* first_open_file = nullptr;
+
+bool same_identity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// The first CR or LF among `size` bytes at `data`, or nullptr.
+const char* find_line_break(const char* data, std::size_t size) {
+  const void* lf = std::memchr(data, '\n', size);
+  const std::size_t before_lf = lf ? static_cast<const char*>(lf) - data : size;
+  const void* cr = std::memchr(data, '\r', before_lf);
+  return static_cast<const char*>(cr ? cr : lf);
+}
+
+}  // namespace
+
+// The registry of open files.
+
+OpenFile::~OpenFile() {
+  if (is_open()) close_descriptor();
+}
+
+bool OpenFile::open_descriptor(std::string_view dos_path, int flags) {
+  check_interrupt();
+  std::string host;
+  if (!to_host_path(dos_path, host)) return false;
+  // Opening never waits: a FIFO without a writer opens at once, and its reads wait
+  // (interruptibly) for data instead.
+  const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
+  descriptor_ = descriptor;
+  may_block_ = !S_ISREG(status.st_mode);
+  next_ = first_open_file;
+  if (next_ != nullptr) next_->previous_ = this;
+  first_open_file = this;
+  return true;
+}
+
+bool OpenFile::close_descriptor() {
+  if (previous_ != nullptr) previous_->next_ = next_;
+  if (next_ != nullptr) next_->previous_ = previous_;
+  if (first_open_file == this) first_open_file = next_;
+  next_ = previous_ = nullptr;
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  return ::close(descriptor) == 0;
+}
+
+bool OpenFile::is_same_file(std::string_view dos_path) const {
+  std::string host;
+  struct stat named {};
+  struct stat open {};
+  return is_open() && to_host_path(dos_path, host) && ::stat(host.c_str(), &named) == 0 &&
+         ::fstat(descriptor_, &open) == 0 && same_identity(named, open);
+}
+
+void close_all_files() {
+  while (first_open_file != nullptr) first_open_file->close_for_ending();
+}
+
+// Reading.
+
+TextReader::TextReader() : block_(new char[kBlockSize]) {}
+
+TextReader::~TextReader() { close(); }
+
+bool TextReader::open(std::string_view dos_path) {
+  close();
+  begin_ = end_ = 0;
+  at_end_ = failed_ = exhausted_ = false;
+  return open_descriptor(dos_path, O_RDONLY);
+}
+
+bool TextReader::fill() {
+  if (exhausted_) return false;
+  for (;;) {
+    check_interrupt();
+    if (may_block()) wait_until_ready(descriptor(), false);
+    const ssize_t got = ::read(descriptor(), block_.get(), kBlockSize);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) {
+      failed_ = true;
+      return false;
+    }
+    // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
+    const char* stop = static_cast<const char*>(std::memchr(block_.get(), kCtrlZ, got));
+    exhausted_ = got == 0 || stop != nullptr;
+    begin_ = 0;
+    end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
+    return end_ > 0;
+  }
+}
+
+bool TextReader::has_data() {
+  if (begin_ < end_ || fill()) return true;
+  at_end_ = exhausted_;
+  return false;
+}
+
+bool TextReader::read_line(std::string& line, std::size_t limit) {
+  check_interrupt();
+  if (!is_open() || limit == 0 || !has_data()) return false;
+  line.clear();
+  while (line.size() < limit && has_data()) {
+    const char* start = block_.get() + begin_;
+    const std::size_t size = std::min(end_ - begin_, limit - line.size());
+    const char* stop = find_line_break(start, size);
+    if (stop == nullptr) {
+      line.append(start, size);
+      begin_ += size;
+      continue;
+    }
+    line.append(start, stop);
+    begin_ += stop - start + 1;
+    if (*stop == '\n') {
+      line.push_back('\n');
+      break;
+    }
+    // A CR LF pair is one LF; the LF may stand at the start of the next block.
+    if (begin_ == end_) fill();
+    const bool pair = begin_ < end_ && block_[begin_] == '\n';
+    begin_ += pair ? 1 : 0;
+    line.push_back(pair ? '\n' : '\r');
+    if (pair) break;
+  }
+  return true;
+}
+
+bool TextReader::rewind() {
+  check_interrupt();
+  if (!is_open() || ::lseek(descriptor(), 0, SEEK_SET) != 0) return false;
+  begin_ = end_ = 0;
+  at_end_ = failed_ = exhausted_ = false;
+  return true;
+}
+
+bool TextReader::close() { return !is_open() || close_descriptor(); }
+
+void TextReader::close_for_ending() { close(); }
+
+// Writing.
+
+TextWriter::TextWriter() : block_(new char[kBlockSize]) {}
+
+TextWriter::~TextWriter() { close(); }
+
+bool TextWriter::open(std::string_view dos_path) {
+  close();
+  return open_descriptor(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+void TextWriter::write_block(const char* data, std::size_t size) {
+  if (!failed_ && !write_fully(descriptor(), data, size, may_block())) failed_ = true;
+}
+
+bool TextWriter::write(std::string_view text) {
+  check_interrupt();
+  if (!is_open() || failed_) return false;
+  while (!text.empty()) {
+    // Room for the longest run that fits, plus the CR of its line end.
+    if (kBlockSize - used_ < 2) flush();
+    const std::size_t room = kBlockSize - used_ - 1;
+    const std::size_t take = std::min(text.size(), room);
+    const void* lf = std::memchr(text.data(), '\n', take);
+    const std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : take;
+    std::memcpy(block_.get() + used_, text.data(), run);
+    used_ += run;
+    text.remove_prefix(run);
+    if (lf != nullptr) {
+      block_[used_++] = '\r';
+      block_[used_++] = '\n';
+      text.remove_prefix(1);
+    }
+  }
+  return !failed_;
+}
+
+bool TextWriter::flush() {
+  if (is_open() && used_ > 0) write_block(block_.get(), used_);
+  used_ = 0;
+  return !failed_;
+}
+
+bool TextWriter::close() {
+  if (!is_open()) return true;
+  const bool flushed = flush();
+  const bool closed = close_descriptor();
+  failed_ = false;
+  return flushed && closed;
+}
+
+void TextWriter::close_for_ending() { close(); }
+
+}  // namespace brivel

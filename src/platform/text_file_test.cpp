@@ -1,0 +1,215 @@
+// DOS text files on real files in a scratch directory: the text-mode translation both
+// ways, line reads at their limit and across block boundaries, the end-of-file
+// indicator, rewinding, the registry of open files and the identity test.
+
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace brivel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("brivel-text-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string make(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+  }
+
+  static std::string contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  /// Every line that read_line hands over with `limit`, then the end-of-file indicator.
+  static std::vector<std::string> lines_of(const std::string& file, std::size_t limit = 511) {
+    TextReader reader;
+    EXPECT_TRUE(reader.open(file));
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.read_line(line, limit)) lines.push_back(line);
+    EXPECT_TRUE(reader.at_end());
+    EXPECT_FALSE(reader.failed());
+    return lines;
+  }
+
+  fs::path dir_;
+};
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, ReadsAsATextModeFgetsWould) {
+  const std::string x511(511, 'x');
+  const std::vector<ReadCase> cases = {
+      {"empty file", "", {}},
+      {"LF and CR LF read the same", "a\nb\r\nc\r\n", {"a\n", "b\n", "c\n"}},
+      {"a lone CR is kept", "a\rb\n\r", {"a\rb\n", "\r"}},
+      {"CR CR LF keeps the first CR", "a\r\r\n", {"a\r\n"}},
+      {"last line without a line end", "a\nb", {"a\n", "b"}},
+      {"Ctrl-Z ends the file mid-line", "a\nbc\x1a"
+                                        "d\ne\n",
+       {"a\n", "bc"}},
+      {"Ctrl-Z after a line end", "a\n\x1a"
+                                  "b\n",
+       {"a\n"}},
+      {"NUL bytes are kept", std::string("a\0b\n\0\n", 6), {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+      {"511 characters and LF: the LF comes alone", x511 + "\n", {x511, "\n"}},
+      {"510 characters and CR LF fit one read", std::string(510, 'y') + "\r\n",
+       {std::string(510, 'y') + "\n"}},
+      {"600 characters come in two pieces", std::string(600, 'z') + "\n",
+       {std::string(511, 'z'), std::string(89, 'z') + "\n"}},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(lines_of(make("case.txt", c.bytes)), c.lines) << c.what;
+  }
+}
+
+TEST_F(TextFileTest, CrLfPairSplitByTheBlockBoundaryIsOneLineFeed) {
+  // The reader's block is 64 KiB: the CR is its last byte, the LF the next block's first.
+  const std::size_t block = 64 * 1024;
+  const std::string first(block - 1, 'a');
+  const std::string file = make("boundary.txt", first + "\r\nnext\r\n");
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i + 511 <= first.size(); i += 511) expected.push_back(std::string(511, 'a'));
+  expected.push_back(std::string(first.size() % 511, 'a') + "\n");
+  expected.push_back("next\n");
+  EXPECT_EQ(lines_of(file), expected);
+}
+
+TEST_F(TextFileTest, EndOfFileIndicatorFollowsTheLastLine) {
+  TextReader reader;
+  std::string line = "kept";
+  ASSERT_TRUE(reader.open(make("ended.txt", "one\n")));
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_FALSE(reader.at_end()) << "a last line with a line end does not set it";
+  EXPECT_FALSE(reader.read_line(line, 511));
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_EQ(line, "one\n") << "a read that delivers nothing leaves the line alone";
+
+  ASSERT_TRUE(reader.open(make("open.txt", "one")));
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_TRUE(reader.at_end()) << "a last line without a line end sets it";
+}
+
+TEST_F(TextFileTest, RewindReadsFromTheStartAgain) {
+  TextReader reader;
+  std::string line;
+  ASSERT_TRUE(reader.open(make("menu.txt", "first\nsecond")));
+  while (reader.read_line(line, 511)) {
+  }
+  ASSERT_TRUE(reader.rewind());
+  EXPECT_FALSE(reader.at_end());
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_EQ(line, "first\n");
+}
+
+TEST_F(TextFileTest, OpenRefusesWhatIsNoFile) {
+  TextReader reader;
+  fs::create_directories(path("sub"));
+  EXPECT_FALSE(reader.open(path("sub"))) << "a directory opens as no file";
+  EXPECT_FALSE(reader.open(path("missing.txt")));
+  EXPECT_FALSE(reader.open(std::string("a\0b", 3))) << "a NUL names no file";
+  EXPECT_FALSE(reader.is_open());
+}
+
+TEST_F(TextFileTest, WriterTurnsEachLineFeedIntoCrLf) {
+  const std::string file = path("out.mnu");
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(file));
+  EXPECT_TRUE(writer.write("a\nb"));
+  EXPECT_TRUE(writer.write(std::string("\0\n\n", 3)));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(file), std::string("a\r\nb\0\r\n\r\n", 9));
+}
+
+TEST_F(TextFileTest, WriterKeepsLongTextsWhole) {
+  // Line ends on both sides of the writer's block boundary.
+  std::string text;
+  while (text.size() < 3 * 64 * 1024) text += std::string(text.size() % 1000, 'q') + "\n";
+  std::string expected;
+  for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string file = path("long.mnu");
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(file));
+  EXPECT_TRUE(writer.write(text));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(file), expected);
+}
+
+TEST_F(TextFileTest, WriterOnAFullDeviceFailsAtTheLatestOnClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+  TextWriter writer;
+  ASSERT_TRUE(writer.open("/dev/full"));
+  writer.write("lost\n");
+  EXPECT_FALSE(writer.close());
+  EXPECT_TRUE(writer.close()) << "closing a closed file is no failure";
+}
+
+TEST_F(TextFileTest, WriterEmptiesAnExistingFile) {
+  const std::string file = make("old.mnu", "old contents\n");
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(file));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(file), "");
+}
+
+TEST_F(TextFileTest, DosPathsReachTheHostFile) {
+  make("dos.txt", "via backslash\n");
+  TextReader reader;
+  ASSERT_TRUE(reader.open(dir_.string() + "\\dos.txt"));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_EQ(line, "via backslash\n");
+}
+
+TEST_F(TextFileTest, IsSameFileSeesThroughOtherNames) {
+  const std::string file = make("menu.txt", "x\n");
+  fs::create_symlink(file, path("link.txt"));
+  TextReader reader;
+  ASSERT_TRUE(reader.open(file));
+  EXPECT_TRUE(reader.is_same_file(file));
+  EXPECT_TRUE(reader.is_same_file(path("link.txt")));
+  EXPECT_TRUE(reader.is_same_file(dir_.string() + "/./menu.txt"));
+  EXPECT_FALSE(reader.is_same_file(make("other.txt", "x\n")));
+  EXPECT_FALSE(reader.is_same_file(path("missing.txt")));
+}
+
+TEST_F(TextFileTest, CloseAllFilesFlushesWhatIsStillOpen) {
+  const std::string file = path("pending.mnu");
+  TextWriter writer;
+  TextReader reader;
+  ASSERT_TRUE(writer.open(file));
+  ASSERT_TRUE(reader.open(make("in.txt", "x\n")));
+  writer.write("pending\n");
+  close_all_files();
+  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_EQ(contents(file), "pending\r\n");
+}
+
+}  // namespace
+}  // namespace brivel
