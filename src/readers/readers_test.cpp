@@ -1,0 +1,319 @@
+// Tests of the structure and menu readers on real files. Each case writes its bytes to a
+// file in a scratch directory, opens it as a DOS text file and calls one reader until the
+// end of the file, recording every result with the line buffer as the call left it.
+#include "readers/readers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_file.h"
+
+namespace brivel {
+namespace {
+
+using std::string_literals::operator""s;
+
+/// One reader call: its result and the line buffer after it.
+struct Step {
+  ReaderResult result;
+  std::string line;
+  bool operator==(const Step&) const = default;
+};
+
+void PrintTo(const Step& step, std::ostream* out) {
+  *out << "{" << step.result << ", " << ::testing::PrintToString(step.line) << "}";
+}
+
+/// A file's bytes and every call's step until the end of the file.
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<Step> steps;
+};
+
+using Reader = ReaderResult (*)(TextReader&, std::string&);
+
+/// What the line buffer holds before the first call.
+const std::string kBefore = "before";
+
+/// `count` characters of a repeating alphabet, so that a misplaced cut shows.
+std::string pattern(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::string repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+/// Comment lines "; comment 1\n" to "; comment `count`\n".
+std::string comments(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "; comment " + std::to_string(i) + "\n";
+  return text;
+}
+
+/// `count` lines whose first byte is NUL, each with more text after it.
+std::string nul_lines(int count) { return repeat("\0***\n"s, count); }
+
+/// `text` without its last character.
+std::string chopped(std::string text) {
+  text.pop_back();
+  return text;
+}
+
+class ReadersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ =
+        std::filesystem::temp_directory_path() / ("brivel_readers_" + std::string(test->name()) +
+                                                  "_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(directory_);
+  }
+
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  /// Writes `bytes` as they are to a new file in the scratch directory; returns its path.
+  std::string write_file(const std::string& bytes) {
+    const std::filesystem::path path = directory_ / ("file" + std::to_string(files_++));
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+    return path.string();
+  }
+
+  /// Calls `reader` on a file of `bytes` until it returns -3, and checks that a further
+  /// call returns -3 again and leaves the buffer alone.
+  std::vector<Step> read_all(Reader reader, const std::string& bytes) {
+    TextReader file;
+    EXPECT_TRUE(file.open(write_file(bytes)));
+    std::vector<Step> steps;
+    std::string line = kBefore;
+    // The bound only stops a reader that never reaches the end.
+    while (steps.size() <= bytes.size() + 1) {
+      steps.push_back({reader(file, line), line});
+      if (steps.back().result == kEndOfFile) break;
+    }
+    EXPECT_EQ((Step{reader(file, line), line}), steps.back()) << "a call after the end";
+    EXPECT_TRUE(file.close());
+    return steps;
+  }
+
+  void expect_cases(Reader reader, const std::vector<Case>& cases) {
+    for (const Case& each : cases) {
+      SCOPED_TRACE(each.name);
+      EXPECT_EQ(read_all(reader, each.bytes), each.steps);
+    }
+  }
+
+ private:
+  std::filesystem::path directory_;
+  int files_ = 0;
+};
+
+// "\032" is a Ctrl-Z, which ends a text file wherever it stands.
+TEST_F(ReadersTest, StructureLineKinds) {
+  const std::vector<Case> cases = {
+      {"empty file", "", {{-3, kBefore}}},
+      {"indented name", "    NAME.mnu\n", {{8, "NAME.mnu"}, {-3, "NAME.mnu"}}},
+      {"name and more words", "SUBA.mnu  more\twords\n", {{8, "SUBA.mnu"}, {-3, "SUBA.mnu"}}},
+      {"name cut at a tab", "A\tB\n", {{1, "A"}, {-3, "A"}}},
+      {"main header with title", "*** Main title\n", {{-1, "***"}, {-3, "***"}}},
+      {"four asterisks", "****Four more\n", {{-1, "****Four"}, {-3, "****Four"}}},
+      {"one asterisk is a name", "*single\n", {{7, "*single"}, {-3, "*single"}}},
+      {"tab-indented submenu", "\t**Sub menu\n", {{-2, "**Sub"}, {-3, "**Sub"}}},
+      {"blank before main header", "  *** X\n", {{-1, "***"}, {-3, "***"}}},
+      {"comment skipped", "; Header file - M.mnh\nN\n", {{1, "N"}, {-3, "N"}}},
+      {"comment last stays as read", "N\n; last\n", {{1, "N"}, {-3, "; last\n"}}},
+      {"comment without line end", "N\n;last", {{1, "N"}, {-3, ";last"}}},
+      {"indented semicolon is a name", "  ;word rest\n", {{5, ";word"}, {-3, ";word"}}},
+      {"semicolon inside a name", "NAME;x.mnu\n", {{10, "NAME;x.mnu"}, {-3, "NAME;x.mnu"}}},
+      {"blank lines skipped", "\n \t \r\nN\n\n", {{1, "N"}, {-3, ""}}},
+      {"CR first after indentation", "  \rX\nN\n  \rY\n", {{1, "N"}, {-3, "\rY"}}},
+      {"line end LF first, then CR", "A\r\nB\r\r\n", {{1, "A"}, {1, "B"}, {-3, "B"}}},
+      {"lone CR inside a name", "A\rB\n", {{3, "A\rB"}, {-3, "A\rB"}}},
+      {"NUL first reads as empty", "\0NAME\nN\n"s, {{1, "N"}, {-3, "N"}}},
+      {"NUL-first last line", "N\n\0X\n"s, {{1, "N"}, {-3, ""}}},
+      {"NUL inside a name is kept", "AB\0CD rest\n"s, {{5, "AB\0CD"s}, {-3, "AB\0CD"s}}},
+      {"NUL after indentation is kept", "  \0X\n"s, {{2, "\0X"s}, {-3, "\0X"s}}},
+      {"last line without line end", "A\nNAME", {{1, "A"}, {4, "NAME"}, {-3, "NAME"}}},
+      {"Ctrl-Z mid-line", "NAME\032MORE\nNEXT\n", {{4, "NAME"}, {-3, "NAME"}}},
+      {"Ctrl-Z first in a line", "A\n\032B\n", {{1, "A"}, {-3, "A"}}},
+  };
+  expect_cases(read_structure_line, cases);
+}
+
+TEST_F(ReadersTest, StructureLongLines) {
+  const std::string p600 = pattern(600);
+  const std::string p511 = p600.substr(0, 511);
+  const std::vector<Case> cases = {
+      {"510", pattern(510) + "\n", {{510, pattern(510)}, {-3, pattern(510)}}},
+      // The line feed arrives alone with the next read and is a blank line.
+      {"511", p511 + "\n", {{511, p511}, {-3, ""}}},
+      {"512", pattern(512) + "\n", {{511, p511}, {1, "r"}, {-3, "r"}}},
+      {"600", p600 + "\n", {{511, p511}, {89, p600.substr(511)}, {-3, p600.substr(511)}}},
+      {"600 then a name",
+       p600 + "\nN\n",
+       {{511, p511}, {89, p600.substr(511)}, {1, "N"}, {-3, "N"}}},
+  };
+  expect_cases(read_structure_line, cases);
+}
+
+// The budget covers every line read in one call; the end-of-file indicator alone tells
+// -3 from -4 when it is spent.
+TEST_F(ReadersTest, StructureReadBudget) {
+  const Step at_49 = {-4, "; comment 49\n"};
+  const std::vector<Case> cases = {
+      {"48 skipped, then a name", comments(48) + "N\n", {{1, "N"}, {-3, "N"}}},
+      {"49 skipped, then a name", comments(49) + "N\n", {at_49, {1, "N"}, {-3, "N"}}},
+      {"49th skipped is last, with LF", comments(49), {at_49, {-3, "; comment 49\n"}}},
+      {"49th skipped is last, no LF", chopped(comments(49)), {{-3, "; comment 49"}}},
+      {"49 blank lines, then a name", repeat(" \t\n", 49) + "N\n", {{-4, ""}, {1, "N"}, {-3, "N"}}},
+      {"49 NUL-first lines", nul_lines(49) + "N\n", {{-4, ""}, {1, "N"}, {-3, "N"}}},
+      {"98 skipped, then a name",
+       comments(98) + "N\n",
+       {at_49, {-4, "; comment 98\n"}, {1, "N"}, {-3, "N"}}},
+  };
+  expect_cases(read_structure_line, cases);
+}
+
+// Lines without headers, which both menu readers hand over alike.
+const std::vector<Case>& plain_menu_cases() {
+  static const std::string p600 = pattern(600);
+  static const std::string p511 = p600.substr(0, 511);
+  static const std::vector<Case> cases = {
+      {"empty file", "", {{-3, kBefore}}},
+      {"blank line", "\n", {{1, "\n"}, {-3, "\n"}}},
+      {"semicolon is text", "; x\n", {{4, "; x\n"}, {-3, "; x\n"}}},
+      {"CR LF and lone CR", "a\r\nb\rc\n", {{2, "a\n"}, {4, "b\rc\n"}, {-3, "b\rc\n"}}},
+      {"NUL first skipped", "\0x\ntext\n"s, {{5, "text\n"}, {-3, "text\n"}}},
+      {"NUL-first last line", "text\n\0x\n"s, {{5, "text\n"}, {-3, ""}}},
+      {"NUL inside is kept", "a\0 b\n"s, {{5, "a\0 b\n"s}, {-3, "a\0 b\n"s}}},
+      {"last line without line end", "a\nlast", {{2, "a\n"}, {4, "last"}, {-3, "last"}}},
+      {"Ctrl-Z mid-line", "ab\032cd\n", {{2, "ab"}, {-3, "ab"}}},
+      {"510", pattern(510) + "\n", {{511, pattern(510) + "\n"}, {-3, pattern(510) + "\n"}}},
+      {"511", p511 + "\n", {{511, p511}, {1, "\n"}, {-3, "\n"}}},
+      {"512", pattern(512) + "\n", {{511, p511}, {2, "r\n"}, {-3, "r\n"}}},
+      {"600",
+       p600 + "\n",
+       {{511, p511}, {90, p600.substr(511) + "\n"}, {-3, p600.substr(511) + "\n"}}},
+      {"48 NUL-first, then text", nul_lines(48) + "t\n", {{2, "t\n"}, {-3, "t\n"}}},
+      {"49 NUL-first, then text", nul_lines(49) + "t\n", {{-4, ""}, {2, "t\n"}, {-3, "t\n"}}},
+      {"49th NUL-first is last, with LF", nul_lines(49), {{-4, ""}, {-3, ""}}},
+      {"49th NUL-first is last, no LF", chopped(nul_lines(49)), {{-3, ""}}},
+  };
+  return cases;
+}
+
+TEST_F(ReadersTest, MenuPlainLines) { expect_cases(read_menu_line, plain_menu_cases()); }
+
+TEST_F(ReadersTest, RawPlainLines) { expect_cases(read_raw_line, plain_menu_cases()); }
+
+TEST_F(ReadersTest, MenuHeaders) {
+  const std::string p511 = pattern(511);
+  const std::vector<Case> cases = {
+      {"headers handed over whole",
+       "*** Main\n** Sub\ntext\n",
+       {{-1, "*** Main\n"}, {-2, "** Sub\n"}, {5, "text\n"}, {-3, "text\n"}}},
+      {"four asterisks", "****\n", {{-1, "****\n"}, {-3, "****\n"}}},
+      {"bare two asterisks, no LF", "**", {{-2, "**"}, {-3, "**"}}},
+      {"one asterisk", "*x\n", {{3, "*x\n"}, {-3, "*x\n"}}},
+      {"blank before asterisks", " ***x\n", {{6, " ***x\n"}, {-3, " ***x\n"}}},
+      {"tab before asterisks", "\t**x\n", {{5, "\t**x\n"}, {-3, "\t**x\n"}}},
+      {"NUL after asterisks", "**\0x\n"s, {{-2, "**\0x\n"s}, {-3, "**\0x\n"s}}},
+      {"second piece tested alone", p511 + "***x\n", {{511, p511}, {-1, "***x\n"}, {-3, "***x\n"}}},
+  };
+  expect_cases(read_menu_line, cases);
+}
+
+TEST_F(ReadersTest, RawHandsOverHeadersAsLines) {
+  const std::vector<Case> cases = {
+      {"headers", "*** Main\n** Sub\n", {{9, "*** Main\n"}, {7, "** Sub\n"}, {-3, "** Sub\n"}}},
+  };
+  expect_cases(read_raw_line, cases);
+}
+
+/// The lines that `steps` handed over, one after another.
+std::string joined(const std::vector<Step>& steps) {
+  std::string text;
+  for (const Step& step : steps) {
+    if (step.result > 0) text += step.line;
+  }
+  return text;
+}
+
+TEST_F(ReadersTest, RawPiecesJoinToTheLine) {
+  const std::string line = pattern(1500) + "\n";
+  EXPECT_EQ(joined(read_all(read_raw_line, line + line)), line + line);
+}
+
+/// `bytes` with every CR LF pair turned into LF.
+std::string as_read(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  }
+  return text;
+}
+
+/// The lines of `text`, each through its LF.
+std::vector<Step> lines_of(const std::string& text) {
+  std::vector<Step> steps;
+  for (std::size_t begin = 0; begin < text.size();) {
+    const std::size_t end = text.find('\n', begin) + 1;
+    steps.push_back({static_cast<ReaderResult>(end - begin), text.substr(begin, end - begin)});
+    begin = end;
+  }
+  steps.push_back({-3, steps.back().line});
+  return steps;
+}
+
+// The file is read in blocks of 64 KiB; 655 lines of 100 bytes put the next line's first
+// character at offset 65500, 36 bytes before the first block ends.
+TEST_F(ReadersTest, LinesAcrossTheBlockEnd) {
+  const std::string filler = repeat(std::string(98, 'y') + "\r\n", 655);
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"LF ends the block", std::string(34, 'z') + "\r\n"},
+      {"CR ends the block, LF starts the next", std::string(35, 'z') + "\r\n"},
+      {"lone CR ends the block", std::string(35, 'z') + "\rX\r\n"},
+      {"CR LF starts the next block", std::string(36, 'z') + "\r\n"},
+      {"line runs over the block end", pattern(300) + "\r\n"},
+      {"600 characters over the block end", pattern(600) + "\r\n"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string bytes = filler + each.line + "NEXT\r\n";
+    const std::vector<Step> steps = read_all(read_raw_line, bytes);
+    EXPECT_EQ(joined(steps), as_read(bytes));
+    if (each.line.size() < kReadLimit) {
+      EXPECT_EQ(steps, lines_of(as_read(bytes)));
+    }
+  }
+}
+
+// Reading /proc/self/mem from its start fails: no page is mapped at address 0.
+TEST_F(ReadersTest, FailedReadGivesReadFailure) {
+  for (const Reader reader : {read_structure_line, read_menu_line, read_raw_line}) {
+    TextReader file;
+    if (!file.open("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    std::string line = kBefore;
+    EXPECT_EQ(reader(file, line), kReadFailure);
+    EXPECT_EQ(line, kBefore);
+    EXPECT_TRUE(file.failed());
+  }
+}
+
+}  // namespace
+}  // namespace brivel
