@@ -1,0 +1,77 @@
+"""The manual page renders without a warning and documents every exit status.
+
+The README's status table is the list of record: it must name every status of
+src/platform/status.h with its exit code (the low 8 bits), and the manual page must
+name every status of that table with the same exit code.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+ROOT = os.environ.get("BRIVEL_SOURCE") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+MANUAL = os.path.join(ROOT, "doc", "brivel.1")
+README = os.path.join(ROOT, "README.md")
+STATUS_H = os.path.join(ROOT, "src", "platform", "status.h")
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def readme_statuses():
+    """Status -> exit code, from the rows of the README's status table."""
+    rows = re.findall(r"^\| `(-?\d+)` \| (\d+) \|", read(README), re.MULTILINE)
+    return {int(status): int(code) for status, code in rows}
+
+
+def header_statuses():
+    """Constant name -> value, for every Status constant of status.h."""
+    found = re.findall(r"inline constexpr Status (k\w+) = (-?\d+);", read(STATUS_H))
+    return {name: int(value) for name, value in found}
+
+
+def groff(*args):
+    return subprocess.run(["groff", "-man"] + list(args) + [MANUAL], capture_output=True)
+
+
+@unittest.skipUnless(shutil.which("groff"), "groff is not installed")
+class ManualPage(unittest.TestCase):
+    def test_renders_without_warnings(self):
+        done = groff("-ww", "-z")
+        self.assertEqual(done.stderr.decode(errors="replace"), "")
+        self.assertEqual(done.returncode, 0)
+
+    def test_names_every_status_of_the_readme_with_its_exit_code(self):
+        # Plain text: no overstriking or escapes, no hyphenation that could split a word.
+        done = groff("-Tascii", "-P-cbou", "-rHY=0")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        text = done.stdout.decode("ascii", errors="replace")
+        statuses = readme_statuses()
+        self.assertTrue(statuses, "no status table found in README.md")
+        missing = [status for status, code in sorted(statuses.items())
+                   if not re.search(r"(?<![\w-])%d \((?:exit code )?%d\)" % (status, code), text)]
+        self.assertEqual(missing, [], "statuses missing from the manual page (as 'STATUS (CODE)')")
+
+
+class ReadmeStatusTable(unittest.TestCase):
+    def test_lists_every_status_of_the_program(self):
+        listed = readme_statuses()
+        missing = {name: value for name, value in header_statuses().items() if value not in listed}
+        self.assertEqual(missing, {}, "statuses of status.h missing from README.md")
+
+    def test_exit_codes_are_the_low_eight_bits(self):
+        wrong = {status: code for status, code in readme_statuses().items() if code != status & 0xFF}
+        self.assertEqual(wrong, {})
+
+    def test_lists_no_status_the_program_lacks(self):
+        known = set(header_statuses().values())
+        extra = sorted(set(readme_statuses()) - known)
+        self.assertEqual(extra, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
