@@ -1,0 +1,446 @@
+// Tests of the console dialogue on the real host: standard input is a real file that holds
+// what the user types, and standard output is captured in another, both put in place of
+// the process's own descriptors for the time of a test. Each test runs in a scratch
+// working directory, so that the file names of the dialogue are tested on disk.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/answer.h"
+#include "console/output_name.h"
+#include "console/termination.h"
+#include "gtest/gtest.h"
+#include "platform/console_io.h"
+#include "platform/text_file.h"
+
+namespace brivel {
+namespace {
+
+namespace fs = std::filesystem;
+using std::string_literals::operator""s;
+
+constexpr int kTerminatedExitCode = 123;
+constexpr std::string_view kReplacementPrompt =
+    "Please enter a new filename - (no paths or extensions)\nFilename (<CR> to quit) : ";
+
+/// The replacement prompt as it shows after the user typed an answer to it.
+std::string replaced() { return std::string(kReplacementPrompt) + "\n"; }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
+    scratch_ =
+        fs::temp_directory_path() / ("brivel_console_" + std::to_string(::getpid()) + "_" + test);
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_ / "io");
+    previous_directory_ = fs::current_path();
+    fs::current_path(scratch_);
+    saved_stdin_ = ::dup(STDIN_FILENO);
+    saved_stdout_ = ::dup(STDOUT_FILENO);
+    clear_console_end();
+  }
+
+  void TearDown() override {
+    discard_typed_input();
+    ::dup2(saved_stdin_, STDIN_FILENO);
+    ::dup2(saved_stdout_, STDOUT_FILENO);
+    ::close(saved_stdin_);
+    ::close(saved_stdout_);
+    fs::current_path(previous_directory_);
+    fs::remove_all(scratch_);
+  }
+
+  /// Makes `text` what the user types from now on.
+  void type(std::string_view text) {
+    discard_typed_input();
+    const fs::path path = scratch_ / "io" / "typed";
+    std::ofstream(path, std::ios::binary) << text;
+    const int typed = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(typed, 0);
+    ::dup2(typed, STDIN_FILENO);
+    ::close(typed);
+    typed_ = true;
+  }
+
+  /// Runs `call` with standard output going to a file; returns what it wrote there.
+  template <class Call>
+  std::string output_of(Call call) {
+    start_capture();
+    call();
+    flush_output();
+    ::dup2(saved_stdout_, STDOUT_FILENO);
+    return read_file(capture_path());
+  }
+
+  /// Sends standard output to the capture file, which a death test reads afterwards.
+  void start_capture() {
+    std::fflush(stdout);
+    const int capture = ::open(capture_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(capture, 0);
+    ::dup2(capture, STDOUT_FILENO);
+    ::close(capture);
+  }
+
+  fs::path capture_path() const { return scratch_ / "io" / "output"; }
+
+  /// Creates an empty file, or a directory when `path` ends in "/", in the scratch
+  /// directory.
+  static void make(const std::string& path) {
+    if (path.back() == '/') {
+      fs::create_directories(path);
+      return;
+    }
+    if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary);
+  }
+
+ private:
+  /// Reads to the end of what was typed: the console keeps what it has read ahead, and
+  /// that must not reach the next answers.
+  void discard_typed_input() {
+    if (!typed_) return;
+    while (read_console_char() != kEndOfInput) {
+    }
+    clear_console_end();
+  }
+
+  bool typed_ = false;
+  fs::path scratch_;
+  fs::path previous_directory_;
+  int saved_stdin_ = -1;
+  int saved_stdout_ = -1;
+};
+
+// read_answer
+
+/// One call of read_answer: the result and the answer it leaves.
+struct Call {
+  int result;
+  std::string answer;
+};
+
+/// A line typed at the console, the default character, and the calls that read it.
+struct AnswerCase {
+  const char* label;
+  std::string typed;
+  char default_char;
+  std::vector<Call> calls;
+};
+
+const std::string k260(260, 'a');
+const std::string k40(40, 'b');
+
+const AnswerCase kAnswerCases[] = {
+    {"Letter", "y\n", '\n', {{1, "y"}}},
+    {"BlanksBelongToTheAnswer", "  y \n", '\n', {{4, "  y "}}},
+    {"EmptyGivesTheDefault", "\n", '\n', {{0, "\n"}}},
+    {"EmptyWithoutDefault", "\n", 0, {{0, ""}}},
+    {"CrLfIsOneLineEnd", "\r\n\r\nn\r\n", '\n', {{0, "\n"}, {0, "\n"}, {1, "n"}}},
+    {"LoneCarriageReturnEndsTheAnswer", "ab\rcd\n", 0, {{2, "ab"}, {2, "cd"}}},
+    {"CodePageLetters", "\x80\xe9\xff\n", 0, {{3, "\x80\xe9\xff"}}},
+    {"TabLeavesTheRestOfTheLine", "ab\tcd\n", 0, {{-2, ""}, {2, "cd"}}},
+    {"Escape", "\x1b\n", '\n', {{-2, ""}, {0, "\n"}}},
+    {"DeleteAfterLetters", "yes\x7f\n", 0, {{-2, ""}, {0, ""}}},
+    {"NulByte", "a\0b\n"s, 0, {{-2, ""}, {1, "b"}}},
+    {"CtrlA", "\x01\n", 0, {{-2, ""}, {0, ""}}},
+    {"EndAtTheStart", "", 0, {{-10, ""}, {-10, ""}}},
+    {"EndAfterLetters", "ab", 0, {{-10, "ab"}}},
+    {"ConsoleReadAgainAfterCtrlZ", "ab\x1ay\n", '\n', {{-10, "ab"}, {1, "y"}}},
+    {"Exactly260LeavesTheLineEnd", k260 + "\n", 0, {{260, k260}, {0, ""}}},
+    {"LongLineIsReadIn260s", k260 + k40 + "\n", 0, {{260, k260}, {40, k40}}},
+};
+
+class ReadAnswerTest : public ConsoleTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ReadAnswerTest, StoresAndLeavesUnreadAsTyped) {
+  type(GetParam().typed);
+  std::string output{};
+  for (const Call& expected : GetParam().calls) {
+    std::string answer = "stale";
+    int result = 0;
+    output += output_of([&] { result = read_answer(answer, GetParam().default_char); });
+    EXPECT_EQ(result, expected.result);
+    EXPECT_EQ(answer, expected.answer);
+    // A later question waits at the console again instead of meeting this end of input.
+    EXPECT_FALSE(console_at_end());
+  }
+  EXPECT_EQ(output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ReadAnswerTest, ::testing::ValuesIn(kAnswerCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// choose_output_name
+
+/// The arguments of one dialogue, and what it returned and wrote.
+struct Dialogue {
+  std::string kind = "output menu";
+  std::string name;
+  std::string extension = ".mnu";
+  std::string directory{};
+  bool overwrite = false;
+  std::string header = "**MAIN MENU\n";
+  std::string plain_name = "unset";
+  int result = 99;
+  std::string output{};
+};
+
+class OutputNameTest : public ConsoleTest {
+ protected:
+  /// Runs the dialogue on `d` with `typed` as the user's answers.
+  void run(Dialogue& d, std::string_view typed = "") {
+    type(typed);
+    d.output = output_of([&] { call(d); });
+  }
+
+  static void call(Dialogue& d) {
+    d.result = choose_output_name(d.kind, d.name, d.extension, d.plain_name, d.directory,
+                                  d.overwrite, d.header);
+  }
+
+  /// Expects the dialogue to end the run with `reason` after writing `output`.
+  void expect_terminated(Dialogue& d, std::string_view typed, const std::string& reason,
+                         const std::string& output) {
+    type(typed);
+    EXPECT_EXIT(
+        {
+          start_capture();
+          call(d);
+        },
+        ::testing::ExitedWithCode(kTerminatedExitCode),
+        "^\n\nbrivel: Program terminated; " + reason + "\n$");
+    EXPECT_EQ(read_file(capture_path()), output);
+  }
+};
+
+TEST_F(OutputNameTest, WorkedExample) {
+  make("C:/MENUS/MAIN.mnu");
+  Dialogue d{.name = "MAIN MENU", .directory = "C:\\MENUS"};
+  run(d, "\nMAINMENU2\nMAIN2.TXT\n");
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "C:\\MENUS\\MAIN2.mnu");
+  EXPECT_EQ(d.plain_name, "MAIN2.mnu");
+  EXPECT_EQ(d.output, "\nOutput menu file C:\\MENUS\\MAIN.mnu exists - overwrite <n>: " +
+                          replaced() + "\nEntered filename MAINMENU2 to long\n" + replaced());
+}
+
+TEST_F(OutputNameTest, NewFileIsChosenSilently) {
+  Dialogue d{.kind = "structure", .name = "MENU", .extension = ".str"};
+  run(d);
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "MENU.str");
+  EXPECT_EQ(d.plain_name, "MENU.str");
+  EXPECT_EQ(d.output, "");
+}
+
+TEST_F(OutputNameTest, CutsLeaveOnePlainWord) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"MENU.TXT", "MENU.mnu"},     {"MENU.TXT.BAK", "MENU.mnu"},
+      {"  MAIN MENU", "MAIN.mnu"},  {"\t X\tY", "X.mnu"},
+      {"A B.C", "A.mnu"},           {"SUB\n", "SUB\n.mnu"},
+      {"ABCDEFGH", "ABCDEFGH.mnu"}, {"ABCDEFGH.IJK", "ABCDEFGH.mnu"},
+  };
+  for (const auto& [proposal, plain_name] : cases) {
+    SCOPED_TRACE(proposal);
+    Dialogue d{.name = proposal};
+    run(d);
+    EXPECT_EQ(d.result, kNameChosen);
+    EXPECT_EQ(d.plain_name, plain_name);
+    EXPECT_EQ(d.output, "");
+  }
+}
+
+TEST_F(OutputNameTest, DirectoryJoinsWithOneSeparator) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"OUT", "OUT\\X.mnu"}, {"OUT\\", "OUT\\X.mnu"}, {"OUT/", "OUT/X.mnu"}, {"\\", "\\X.mnu"}};
+  for (const auto& [directory, path] : cases) {
+    SCOPED_TRACE(directory);
+    Dialogue d{.name = "X", .directory = directory};
+    run(d);
+    EXPECT_EQ(d.name, path);
+    EXPECT_EQ(d.plain_name, "X.mnu");
+  }
+}
+
+TEST_F(OutputNameTest, EmptyProposalChangesNothing) {
+  Dialogue d{.name = ""};
+  run(d, "NEW\n");
+  EXPECT_EQ(d.result, kEmptyProposal);
+  EXPECT_EQ(d.name, "");
+  EXPECT_EQ(d.plain_name, "unset");
+  EXPECT_EQ(d.output, "");
+}
+
+TEST_F(OutputNameTest, TooLongOnFirstPassNamesTheHeader) {
+  Dialogue d{.name = "ABCDEFGHI MENU"};
+  run(d, "NEW\n");
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "NEW.mnu");
+  EXPECT_EQ(
+      d.output,
+      "\nFor menu header: **MAIN MENU\nExtracted output menu filename ABCDEFGHI is to long.\n" +
+          replaced());
+}
+
+TEST_F(OutputNameTest, BothTestsFailTogetherWithOnePrompt) {
+  Dialogue d{
+      .kind = "structure", .name = "A:BCDEFGHI", .extension = ".str", .header = "menus/A:BCDEFGHI"};
+  run(d, "X/YZABCDEF\nC:NEW\nOK\n");
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "OK.str");
+  EXPECT_EQ(d.plain_name, "OK.str");
+  EXPECT_EQ(d.output,
+            "\nInvalid character in structure filename A:BCDEFGHI.\n"
+            "\nFor menu header: menus/A:BCDEFGHIExtracted structure filename A:BCDEFGHI is to "
+            "long.\n" +
+                replaced() + "\nInvalid character in structure filename X/YZABCDEF.\n" +
+                "\nEntered filename X/YZABCDEF to long\n" + replaced() +
+                "\nInvalid character in structure filename C:NEW.\n" + replaced());
+}
+
+TEST_F(OutputNameTest, NulByteIsAnInvalidCharacter) {
+  Dialogue d{.name = "AB\0C"s};
+  run(d, "ABC\n");
+  EXPECT_EQ(d.name, "ABC.mnu");
+  EXPECT_EQ(d.output, "\nInvalid character in output menu filename AB\0C.\n"s + replaced());
+}
+
+TEST_F(OutputNameTest, NameEmptiedByTheCutsIsRefused) {
+  Dialogue d{.kind = "header", .name = "   ", .extension = ".mnh"};
+  run(d, ".mnh\n  \nH\n");
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "H.mnh");
+  const std::string refusal = "\nEmpty header filename.\n" + replaced();
+  EXPECT_EQ(d.output, refusal + refusal + refusal);
+}
+
+TEST_F(OutputNameTest, OverwriteQuestionNamesTheKindWithACapital) {
+  const std::pair<std::string, std::string> kinds[] = {
+      {"structure", "Structure"}, {"output menu", "Output menu"}, {"header", "Header"}};
+  make("OUT/");
+  make("OUT/MENU.x");
+  for (const auto& [kind, shown] : kinds) {
+    SCOPED_TRACE(kind);
+    Dialogue d{.kind = kind, .name = "MENU", .extension = ".x", .directory = "OUT"};
+    run(d, "y\n");
+    EXPECT_EQ(d.result, kNameChosen);
+    EXPECT_EQ(d.output, "\n" + shown + " file OUT\\MENU.x exists - overwrite <n>: \n");
+  }
+}
+
+TEST_F(OutputNameTest, OnlyAFirstYAgreesToOverwrite) {
+  const std::pair<std::string, bool> answers[] = {{"y", true},   {"Y", true},  {"yes", true},
+                                                  {"Yn", true},  {"n", false}, {"", false},
+                                                  {" y", false}, {"x", false}};
+  make("MENU.mnu");
+  for (const auto& [answer, agrees] : answers) {
+    SCOPED_TRACE(answer);
+    Dialogue d{.name = "MENU"};
+    run(d, answer + "\nNEW\n");
+    const std::string question = "\nOutput menu file MENU.mnu exists - overwrite <n>: ";
+    EXPECT_EQ(d.result, kNameChosen);
+    EXPECT_EQ(d.name, agrees ? "MENU.mnu" : "NEW.mnu");
+    EXPECT_EQ(d.output, question + (agrees ? "\n" : replaced()));
+  }
+}
+
+TEST_F(OutputNameTest, LaterPassesAskInTheirOwnWords) {
+  make("A.str");
+  make("B.str/");
+  Dialogue d{.kind = "structure", .name = "A", .extension = ".str"};
+  // A directory counts as existing as well.
+  run(d, "n\nB.STR\nY\n");
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "B.str");
+  EXPECT_EQ(d.output, "\nStructure file A.str exists - overwrite <n>: " + replaced() +
+                          "\nEntered file B.str exists - overwrite <n>: \n");
+}
+
+TEST_F(OutputNameTest, OverwriteFlagAcceptsAnExistingFileAfterTheTests) {
+  make("LONGNAME.mnu");
+  Dialogue d{.name = "LONGNAMES", .overwrite = true};
+  run(d, "LONGNAME\n");
+  EXPECT_EQ(d.result, kNameChosen);
+  EXPECT_EQ(d.name, "LONGNAME.mnu");
+  EXPECT_EQ(d.output,
+            "\nFor menu header: **MAIN MENU\nExtracted output menu filename LONGNAMES is to "
+            "long.\n" +
+                replaced());
+}
+
+TEST_F(OutputNameTest, FivePassesThenNoName) {
+  make("A.mnu");
+  Dialogue d{.name = "A"};
+  // The fifth typed name would be accepted, but it is never tested.
+  run(d, "\nTOOLONGNAME\nB:\n  \nC:D\nOK.TXT\n");
+  EXPECT_EQ(d.result, kNoAcceptableName);
+  EXPECT_EQ(d.name, "OK.TXT");
+  EXPECT_EQ(d.output, "\nOutput menu file A.mnu exists - overwrite <n>: " + replaced() +
+                          "\nEntered filename TOOLONGNAME to long\n" + replaced() +
+                          "\nInvalid character in output menu filename B:.\n" + replaced() +
+                          "\nEmpty output menu filename.\n" + replaced() +
+                          "\nInvalid character in output menu filename C:D.\n" + replaced());
+}
+
+// The run ends through the dialogue.
+
+TEST_F(OutputNameTest, EmptyReplacementCancelsTheRun) {
+  Dialogue d{.name = "ABCDEFGHI"};
+  expect_terminated(d, "\n", "Cancelled by user\\.",
+                    "\nFor menu header: **MAIN MENU\nExtracted output menu filename ABCDEFGHI "
+                    "is to long.\n" +
+                        std::string(kReplacementPrompt));
+}
+
+TEST_F(OutputNameTest, FifthAnswerIsStillRead) {
+  Dialogue d{.name = "A:"};
+  const std::string refused = "\nInvalid character in output menu filename A:.\n";
+  expect_terminated(d, "A:\nA:\nA:\nA:\n\n", "Cancelled by user\\.",
+                    refused + replaced() + refused + replaced() + refused + replaced() + refused +
+                        replaced() + refused + std::string(kReplacementPrompt));
+}
+
+TEST_F(OutputNameTest, InvalidAnswersEndTheRun) {
+  make("MENU.mnu");
+  const std::string question = "\nOutput menu file MENU.mnu exists - overwrite <n>: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\ty\n", question},
+      {"", question},
+      {"n\nNE\tW\n", question + std::string(kReplacementPrompt)},
+      {"n\nNEW", question + std::string(kReplacementPrompt)},
+  };
+  for (const auto& [typed, output] : cases) {
+    SCOPED_TRACE(typed);
+    Dialogue d{.name = "MENU"};
+    expect_terminated(d, typed, "Invalid character entered\\.", output);
+  }
+}
+
+TEST_F(ConsoleTest, TerminateRunClosesOpenFiles) {
+  TextWriter file;
+  ASSERT_TRUE(file.open("OPEN.TXT"));
+  ASSERT_TRUE(file.write("kept\n"));
+  EXPECT_EXIT(terminate_run("Some reason."), ::testing::ExitedWithCode(kTerminatedExitCode),
+              "^\n\nbrivel: Program terminated; Some reason\\.\n$");
+  EXPECT_EQ(read_file("OPEN.TXT"), "kept\r\n");
+  file.close();
+}
+
+}  // namespace
+}  // namespace brivel

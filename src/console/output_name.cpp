@@ -1,0 +1,149 @@
+// The output file name dialogue of generation. Each pass cuts the name down to one plain
+// word, tests it, adds the extension and the directory, and asks before an existing file
+// is replaced; a refused or declined name is replaced by one the user types, for at most
+// five passes.
+#include "console/output_name.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "console/answer.h"
+#include "console/termination.h"
+#include "platform/console_io.h"
+#include "platform/paths.h"
+
+namespace brivel {
+namespace {
+
+using std::string_view_literals::operator""sv;
+
+constexpr int kPasses = 5;
+constexpr std::size_t kBaseNameLimit = 8;
+// A NUL byte names no file either, so it is refused with the path characters.
+constexpr std::string_view kRefusedCharacters = ":./\\\0"sv;
+constexpr std::string_view kBlanks = " \t";
+
+/// What stays the same through every pass of one dialogue.
+struct Request {
+  std::string_view kind;
+  std::string_view extension;
+  std::string_view directory;
+  bool overwrite;
+  std::string_view header;
+};
+
+/// Writes each text to standard output in turn.
+void write_texts(std::initializer_list<std::string_view> texts) {
+  for (const std::string_view text : texts) write_output(text);
+}
+
+/// Cuts `name` down to one plain word: no extension, no leading blanks or tabs, nothing
+/// from the first blank or tab on.
+void cut_to_base_name(std::string& name) {
+  name.resize(std::min(name.find('.'), name.size()));
+  name.erase(0, std::min(name.find_first_not_of(kBlanks), name.size()));
+  name.resize(std::min(name.find_first_of(kBlanks), name.size()));
+}
+
+/// Writes the too-long message, which names the header on the first pass.
+void report_too_long(const Request& request, std::string_view name, int pass) {
+  if (pass == 1) {
+    write_texts({"\nFor menu header: ", request.header, "Extracted ", request.kind, " filename ",
+                 name, " is to long.\n"});
+  } else {
+    write_texts({"\nEntered filename ", name, " to long\n"});
+  }
+}
+
+/// Writes why `name` cannot be a base name; false when it can.
+bool report_refusal(const Request& request, std::string_view name, int pass) {
+  if (name.empty()) {
+    // Nothing but an extension would be left: no such file is ever made.
+    write_texts({"\nEmpty ", request.kind, " filename.\n"});
+    return true;
+  }
+  const bool invalid = name.find_first_of(kRefusedCharacters) != std::string_view::npos;
+  if (invalid) write_texts({"\nInvalid character in ", request.kind, " filename ", name, ".\n"});
+  const bool too_long = name.size() > kBaseNameLimit;
+  if (too_long) report_too_long(request, name, pass);
+  return invalid || too_long;
+}
+
+/// `directory` and `plain_name` joined by one backslash, or `plain_name` alone.
+std::string joined_path(std::string_view directory, std::string_view plain_name) {
+  std::string path(directory);
+  // A directory that already ends in a separator (a root) gets no second one.
+  const bool has_separator = path.empty() || path.back() == '\\' || path.back() == '/';
+  if (!has_separator) path.push_back('\\');
+  return path.append(plain_name);
+}
+
+/// `kind` with its first letter in upper case, to begin a sentence.
+std::string capitalised(std::string_view kind) {
+  std::string text(kind);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text;
+}
+
+/// Asks whether the existing `path` may be replaced; true when the answer begins with y.
+bool user_agrees_to_overwrite(const Request& request, std::string_view path, int pass) {
+  if (pass == 1) {
+    write_texts({"\n", capitalised(request.kind), " file ", path, " exists - overwrite <n>: "});
+  } else {
+    write_texts({"\nEntered file ", path, " exists - overwrite <n>: "});
+  }
+  std::string answer;
+  // An empty answer stands for the default no.
+  if (read_answer(answer, '\n') < 0) terminate_run(kInvalidCharacter);
+  if (answer[0] != 'y' && answer[0] != 'Y') return false;
+  write_output("\n");
+  return true;
+}
+
+/// Asks for another base name and puts it into `name` as typed, for the next pass to cut.
+/// An empty answer or an invalid one ends the run.
+void ask_for_replacement(std::string& name) {
+  write_output("Please enter a new filename - (no paths or extensions)\n");
+  write_output("Filename (<CR> to quit) : ");
+  std::string answer;
+  const int result = read_answer(answer, 0);
+  if (result < 0) terminate_run(kInvalidCharacter);
+  if (result == 0) terminate_run(kCancelledByUser);
+  write_output("\n");
+  name = answer;
+}
+
+/// Runs one pass on `name`; true when it settles the path to create.
+bool pass_settles_name(const Request& request, std::string& name, std::string& plain_name,
+                       int pass) {
+  cut_to_base_name(name);
+  if (report_refusal(request, name, pass)) return false;
+  name.append(request.extension);
+  plain_name = name;
+  name = joined_path(request.directory, plain_name);
+  if (!path_exists(name) || request.overwrite) return true;
+  return user_agrees_to_overwrite(request, name, pass);
+}
+
+}  // namespace
+
+int choose_output_name(std::string_view kind, std::string& name, std::string_view extension,
+                       std::string& plain_name, std::string_view directory, bool overwrite,
+                       std::string_view header) {
+  if (name.empty()) return kEmptyProposal;
+  const Request request{kind, extension, directory, overwrite, header};
+  for (int pass = 1; pass <= kPasses; ++pass) {
+    if (pass_settles_name(request, name, plain_name, pass)) return kNameChosen;
+    // The answer after the last pass is read, so an empty one still ends the run, but
+    // it is never tested.
+    ask_for_replacement(name);
+  }
+  return kNoAcceptableName;
+}
+
+}  // namespace brivel
