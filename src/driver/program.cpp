@@ -1,0 +1,87 @@
+// One run of the program as a pipeline: the interrupt handler, the banner, the check of
+// the command line, one command, and the ending (the completion message or the exit
+// status line). Everything written here goes to standard error.
+#include "driver/program.h"
+
+#include <string>
+
+#include "build/build.h"
+#include "driver/command_line.h"
+#include "driver/termination.h"
+#include "generate/generate.h"
+#include "platform/console_io.h"
+#include "platform/interrupt.h"
+#include "platform/process_end.h"
+#include "platform/status.h"
+
+namespace brivel {
+
+namespace {
+
+/// Installs on_interrupt; when the host refuses, reports why and ends the run at once,
+/// before the banner.
+void install_interrupt_handler_or_end() {
+  if (install_interrupt_handler(on_interrupt)) return;
+  write_error("brivel <ctrl-c>: " + interrupt_install_error() + "\n");
+  end_process(status::kNoInterruptHandler);
+}
+
+void write_banner() {
+  write_error("\n                 --- BRIVEL ---\n\n");
+  write_error("  Menu file split and build utility, version " BRIVEL_VERSION "\n");
+}
+
+/// Runs the command that the settings name; a generate mode means the generate command.
+Status run_command(RunSettings& settings) {
+  if (settings.generate_mode == GenerateMode::kNone) {
+    return run_build(settings.source_name, settings.output_menu_name, settings.target_directory,
+                     settings.overwrite, settings.list);
+  }
+  return run_generate(settings.source_name, settings.target_directory, settings.overwrite,
+                      settings.generate_mode, settings.include_value);
+}
+
+/// What a successful run did, as its completion message names it.
+std::string_view completed_task(const RunSettings& settings) {
+  switch (settings.generate_mode) {
+    case GenerateMode::kList:
+      return "Menu header listing";
+    case GenerateMode::kSubmenus:
+      return "Submenu extraction";
+    case GenerateMode::kMainMenus:
+      return "Main menu extraction";
+    case GenerateMode::kNone:
+      break;
+  }
+  return settings.list ? "Filterd listing" : "Menu build";
+}
+
+/// The file that a successful run names: the built menu file (as the build left its
+/// name), otherwise the source file.
+const std::string& completed_file(const RunSettings& settings) {
+  const bool built = settings.generate_mode == GenerateMode::kNone && !settings.list;
+  return built ? settings.output_menu_name : settings.source_name;
+}
+
+[[noreturn]] void end_run(const RunSettings& settings, Status status) {
+  if (status != status::kSuccess) exit_with_status(status);
+  write_error("\n" + std::string(completed_task(settings)) + " completed for " +
+              completed_file(settings) + ".\n\n");
+  end_process(status::kSuccess);
+}
+
+}  // namespace
+
+void run_program(std::span<const std::string_view> words) {
+  install_interrupt_handler_or_end();
+  write_banner();
+  CommandLineCheck check = check_command_line(words);
+  if (check.status != status::kSuccess) {
+    write_error(check.message);
+    exit_with_status(check.status);
+  }
+  const Status status = run_command(check.settings);
+  end_run(check.settings, status);
+}
+
+}  // namespace brivel

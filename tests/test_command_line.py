@@ -1,0 +1,125 @@
+"""The command line of the real binary: every refused command line writes the banner,
+its one message and the exit status line to standard error, nothing to standard output,
+touches no file, and ends with the status's low 8 bits as its exit code."""
+
+import unittest
+
+from harness import BANNER, ScratchTestCase, exit_code, exit_line, read_files
+
+USAGE = (
+    b" Usage: brivel -f <filename> <-g<options] | -b[options]> [-d <dir>] \n"
+    b"   -f <filename>  - Source file name. (structure or menu file - required)\n"
+    b"   -b<l|m>[o]     - Menu build option.\n"
+    b"                     l - list filtered structure file on stdout.\n"
+    b"                     m <filename> - build filename from structure file.\n"
+    b"                     o - overwrite existing menu file without warning.\n"
+    b"   -g<l|s|m>[iop] - Structure and menu file generate option.\n"
+    b"                     l - list menu headers in source file to stdout.\n"
+    b"                     s - generate files for main and submenus.\n"
+    b"                     m - generate files for main menus only.\n"
+    b"                     i - include menu headers in generated files.\n"
+    b"                     p - include path in generated menu file names.\n"
+    b"                     o - overwrite existing menu files without warning.\n"
+    b"   -d <pathname>  - Directory where generated files will be put (-g option).\n"
+    b"                    or where source menus are to be found. (-b option).\n"
+)
+
+LONG_NAME = "n" * 260
+
+# name, arguments, message on standard error, status
+REFUSED = [
+    ("file name first", ["MENU.TXT"], b"brivel: Check command syntax at or near MENU.TXT.\n", -2),
+    ("word after word", ["-f", "a", "b", "-bl"], b"brivel: Check command syntax at or near b.\n", -2),
+    ("build and generate", ["-B", "-G", "-f", "a"],
+     b"brivel: Illegal combination of -g and -b options.\n", -3),
+    ("unknown option alone", ["-x"], b"brivel: Missing -g or -b option.\n", -4),
+    ("no command", ["-f", "a"], b"brivel: Missing -g or -b option.\n", -4),
+    ("option after -f", ["-bl", "-fx", "-d", "d"], b"brivel: Missing filename after -f.\n", -5),
+    ("-f last", ["-bl", "-F"], b"brivel: Missing filename after -f.\n", -6),
+    ("-g without letters", ["-g", "-f", "a"], b"brivel: Missing -g<?> option.\n", -7),
+    ("word after -g", ["-gl", "word", "-f", "a"],
+     b"brivel: Check command syntax at or near word.\n", -8),
+    ("option after -bm", ["-bm", "-f", "a"], b"brivel: Missing filename after -bm.\n", -9),
+    ("-bm last", ["-f", "a", "-bm"], b"brivel: Missing filename after -bm\n", -10),
+    ("-b without letters", ["-b", "-f", "a"], b"brivel: Missing -b<?> option.\n", -11),
+    ("option after -d", ["-bl", "-f", "a", "-d", "-x"],
+     b"brivel: Missing directory name after -d.\n", -12),
+    ("-d last", ["-bl", "-f", "a", "-D"], b"brivel: Missing directory name after -d.\n", -13),
+    ("unknown option", ["-bl", "-f", "a", "-xyz"], b"brivel: Unknown option: -xyz\n", -14),
+    ("hyphen alone", ["-bl", "-f", "a", "-"], b"brivel: Unknown option: -\n", -14),
+    ("no source name", ["-bl"], b"brivel: Missing -f option.\n", -15),
+    ("empty source name", ["-bl", "-f", ""], b"brivel: Missing -f option.\n", -15),
+    ("unknown -b letter", ["-bLx", "-f", "a"], b"brivel: Unknown -b<?> option: x\n", -16),
+    ("unknown -g letter first", ["-gQl", "-f", "a"], b"brivel: Unknown -g<?> option: Q\n", -16),
+    ("no mode in first -g", ["-gi", "-gl", "-f", "a"],
+     b'brivel: Missing "l","s" or "m" -g option', -17),
+    ("second mode", ["-gs", "-f", "a", "-GM"],
+     b'brivel: Conflicting "l","s" or "m" -g options.\n', -18),
+    ("long source name", ["-bl", "-f", LONG_NAME, "-x"],
+     b"brivel: Name too long: " + LONG_NAME.encode() + b"\n", -19),
+    ("long directory", ["-gs", "-f", "a", "-d", LONG_NAME],
+     b"brivel: Name too long: " + LONG_NAME.encode() + b"\n", -19),
+]
+
+
+class RefusedCommandLines(ScratchTestCase):
+    def test_each_refusal(self):
+        for name, args, message, status in REFUSED:
+            with self.subTest(name):
+                done = self.run_brivel(args)
+                self.assertEqual(done.stderr, BANNER + message + exit_line(status))
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.code, exit_code(status))
+                self.assertEqual(done.files, {})
+
+    def test_no_arguments_writes_the_usage_text(self):
+        done = self.run_brivel([])
+        self.assertEqual(USAGE.count(b"\n"), 15)
+        self.assertEqual(done.stderr, BANNER + USAGE + b"\nExit status:  -1\n\n")
+        self.assertEqual(done.stdout, b"")
+        self.assertEqual(done.code, 255)
+
+    def test_exit_codes_are_the_low_eight_bits(self):
+        for args, code in [(["-bl"], 241), (["-bm", LONG_NAME, "-f", "a"], 237)]:
+            with self.subTest(args[0]):
+                self.assertEqual(self.run_brivel(args).code, code)
+
+
+class Dispatch(ScratchTestCase):
+    def test_a_failing_command_ends_with_its_own_status(self):
+        for args, status in [(["-bl", "-f", "MISSING.str"], -102),
+                             (["-gl", "-f", "MISSING.TXT"], -202)]:
+            with self.subTest(args[0]):
+                done = self.run_brivel(args)
+                self.assertTrue(done.stderr.startswith(BANNER), done.stderr)
+                self.assertTrue(done.stderr.endswith(exit_line(status)), done.stderr)
+                self.assertEqual(done.code, exit_code(status))
+
+    def test_completion_names_the_menu_file_typed_in_the_dialogue(self):
+        # The build may replace the output menu file name: the driver reads it back.
+        files = {"S.str": "***MAIN Main menu\n", "NEW.MNU": "old\n"}
+        run = self.console(["-bm", "NEW.MNU", "-f", "S.str"], files)
+        run.expect("\nOutput menu file NEW.MNU exists - overwrite <n>: ")
+        run.type("n\n")
+        run.expect("   Filename (<CR> to quit) : ")
+        run.type("OTHER.MNU\n")
+        self.assertEqual(run.finish(), 0)
+        self.assertTrue(run.errors.endswith(b"\nMenu build completed for OTHER.MNU.\n\n"),
+                        run.errors)
+
+
+class Interrupt(ScratchTestCase):
+    def test_ctrl_c_at_a_question_ends_the_run_without_exit_status_line(self):
+        files = {"S.str": "***MAIN Main menu\n", "NEW.MNU": "old\n"}
+        run = self.console(["-bm", "NEW.MNU", "-f", "S.str"], files)
+        run.expect("\nOutput menu file NEW.MNU exists - overwrite <n>: ")
+        # A second Ctrl-C while the run ends changes nothing.
+        run.interrupt()
+        run.interrupt()
+        self.assertEqual(run.finish(), exit_code(-902))
+        self.assertEqual(run.errors, BANNER + b"\n\nbrivel: Program terminated\n")
+        self.assertEqual(read_files(self.dir), {"S.str": b"***MAIN Main menu\n", "NEW.MNU": b"old\n"})
+
+
+if __name__ == "__main__":
+    unittest.main()
