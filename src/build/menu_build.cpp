@@ -1,0 +1,180 @@
+// The build of an output menu file from a structure file: each header line's first word
+// on a line of its own and each named menu source file copied whole, in the order of the
+// structure file. The first failure ends the build; what was written stays on disk.
+#include "build/build_steps.h"
+#include "platform/console_io.h"
+#include "platform/paths.h"
+#include "readers/readers.h"
+
+namespace brivel {
+namespace {
+
+/// One build: the structure file walked, the output menu file written, and whether the
+/// last copied source left its last line without a line end.
+class MenuBuild {
+ public:
+  MenuBuild(TextReader& structure, std::string_view structure_name, std::string_view menu_name,
+            std::string_view directory, std::string& line)
+      : structure_(structure),
+        structure_name_(structure_name),
+        menu_name_(menu_name),
+        directory_(directory),
+        line_(line) {}
+
+  /// Creates the output menu file and fills it; every file is closed on return.
+  Status run();
+
+ private:
+  /// Opens the output menu file for writing, unless it is the structure file itself.
+  Status create_output();
+  /// Reads the structure file to its end and acts on each header and name line.
+  Status walk();
+  /// Writes the header's first word in the line buffer as a line of its own.
+  Status add_header();
+  /// Copies the menu source file that the name line in the line buffer names.
+  Status add_source();
+  /// Copies every line of the open `source` unchanged; -110 on a read failure.
+  Status copy_source(TextReader& source, const std::string& path);
+  /// Ends the line that the last copied source left open, if it did; false if the write
+  /// failed.
+  bool end_open_line();
+  /// Closes the structure file and the output menu file, then returns 0, or -112 if the
+  /// output menu file did not take all that was written.
+  Status finish();
+  /// Writes `message` to standard error, closes both files and returns `status`.
+  Status fail(Status status, const std::string& message);
+  /// Fails with -112: the output menu file did not take a write.
+  Status write_failed();
+  /// Closes the structure file and the output menu file; a failure here changes nothing,
+  /// as the run has already failed.
+  void close_files();
+
+  TextReader& structure_;
+  std::string structure_name_;
+  std::string menu_name_;
+  std::string_view directory_;
+  std::string& line_;
+  TextWriter output_;
+  bool line_open_ = false;
+};
+
+Status MenuBuild::run() {
+  const Status created = create_output();
+  return created == status::kSuccess ? walk() : created;
+}
+
+Status MenuBuild::create_output() {
+  // Emptying the structure file would lose the very lines the build is made of.
+  if (structure_.is_same_file(menu_name_)) {
+    return fail(status::kOutputIsStructureFile,
+                "brivel: Output menu file " + menu_name_ + " is the structure file.\n");
+  }
+  if (!output_.open(menu_name_)) {
+    return fail(status::kOutputMenuNotOpened,
+                "brivel: Can not open menu file " + menu_name_ + " for writing.\n");
+  }
+  write_output("\nCreating menu file: " + menu_name_ + "\n\n");
+  return status::kSuccess;
+}
+
+Status MenuBuild::walk() {
+  while (true) {
+    const ReaderResult result = read_structure_line(structure_, line_);
+    if (result == kEndOfFile) return finish();
+    if (result == kReadFailure) {
+      report_read_error(structure_name_, line_);
+      close_files();
+      return status::kStructureReadError;
+    }
+    const Status added = result > 0 ? add_source() : add_header();
+    if (added != status::kSuccess) return added;
+  }
+}
+
+Status MenuBuild::add_header() {
+  if (!end_open_line() || !output_.write(line_ + "\n")) return write_failed();
+  return status::kSuccess;
+}
+
+Status MenuBuild::add_source() {
+  const std::string path = compose_source_path(line_, directory_);
+  if (!path_exists(path)) {
+    return fail(status::kSourceNotFound, "brivel: Menu source file " + path + " does not exist.\n");
+  }
+  // Copying the output menu file into itself would never end.
+  if (output_.is_same_file(path)) {
+    return fail(status::kSourceIsOutputMenu,
+                "brivel: Menu source file " + path + " is the output menu file.\n");
+  }
+  TextReader source;
+  if (!source.open(path)) {
+    return fail(status::kSourceNotOpened, "brivel: Can not open menu read file " + path + ".\n");
+  }
+  write_output("Adding " + path + " to menu file.\n");
+  const Status copied = copy_source(source, path);
+  // A menu source file is only read, so its close cannot lose anything.
+  source.close();
+  return copied;
+}
+
+Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
+  // An empty source leaves an open line open for the next output.
+  bool left_open = line_open_;
+  ReaderResult result;
+  while ((result = read_raw_line(source, line_)) > 0) {
+    // Pieces of one over-long line follow each other unchanged and join up again.
+    if (!end_open_line() || !output_.write(line_)) return write_failed();
+    left_open = !line_.ends_with('\n');
+  }
+  if (result == kReadFailure) {
+    report_read_error(path, line_);
+    close_files();
+    return status::kSourceReadError;
+  }
+  line_open_ = left_open;
+  return status::kSuccess;
+}
+
+bool MenuBuild::end_open_line() {
+  if (!line_open_) return true;
+  line_open_ = false;
+  return output_.write("\n");
+}
+
+Status MenuBuild::finish() {
+  structure_.close();
+  if (!output_.close()) {
+    return report_failure(status::kOutputMenuWriteError,
+                          "brivel: Write error on " + menu_name_ + ".\n");
+  }
+  return status::kSuccess;
+}
+
+Status MenuBuild::fail(Status status, const std::string& message) {
+  write_error(message);
+  close_files();
+  return status;
+}
+
+Status MenuBuild::write_failed() {
+  return fail(status::kOutputMenuWriteError, "brivel: Write error on " + menu_name_ + ".\n");
+}
+
+void MenuBuild::close_files() {
+  structure_.close();
+  output_.close();
+}
+
+}  // namespace
+
+Status build_menu(TextReader& structure, std::string_view structure_name, std::string& menu_name,
+                  std::string_view directory, bool overwrite, std::string& line) {
+  if (!settle_menu_name(menu_name, overwrite, line)) {
+    write_error("brivel: Can not make output menu filename.\n");
+    structure.close();
+    return status::kNoOutputMenuName;
+  }
+  return MenuBuild(structure, structure_name, menu_name, directory, line).run();
+}
+
+}  // namespace brivel
