@@ -20,3 +20,8 @@ test:
 
 clean:
 	rm -rf $(BUILD)
+
+# ---- Lint (tools/lint.sh): clang-format and clang-tidy over src/ ----
+.PHONY: lint
+lint:
+	sh tools/lint.sh

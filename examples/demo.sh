@@ -28,14 +28,25 @@ cd "$scratch"
 cp "$here/MENU.TXT" MENU.TXT
 mkdir OUT
 
+# The words as a shell would need them typed: quoted when they hold a backslash or blank.
+quoted() {
+  line=
+  for word in "$@"; do
+    case $word in
+      *[\\\ ]*) word="'$word'" ;;
+    esac
+    line="$line $word"
+  done
+  printf '%s' "${line# }"
+}
 # Shows a command, then runs it with both output streams in order.
 show() {
-  printf '\n$ %s\n' "$*"
+  printf '\n$ %s\n' "$(quoted "$@")"
   "$@" </dev/null 2>&1
 }
 # Same for brivel, shown under its own name.
 brivel() {
-  printf '\n$ brivel %s\n' "$*"
+  printf '\n$ brivel %s\n' "$(quoted "$@")"
   "$BRIVEL" "$@" </dev/null 2>&1
 }
 

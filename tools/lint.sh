@@ -1,0 +1,53 @@
+#!/bin/sh
+# Lints the sources: clang-format (the committed .clang-format) over every header and
+# source file of src/, and clang-tidy (the committed .clang-tidy, warnings as errors)
+# over every source file of src/ except the unit tests. clang-tidy reads the compile
+# commands of a configured build directory, $LINT_BUILD (default build/lint), which is
+# configured here so that new files are seen.
+#
+# Usage: tools/lint.sh            from anywhere; exits non-zero on any finding.
+# Environment: LINT_BUILD, CLANG_FORMAT, CLANG_TIDY, JOBS.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${LINT_BUILD:-build/lint}
+clang_format=${CLANG_FORMAT:-clang-format}
+clang_tidy=${CLANG_TIDY:-clang-tidy}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+failed=0
+
+echo "== clang-format =="
+sources=$(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+if [ -n "$sources" ]; then
+  # shellcheck disable=SC2086  # the names hold no blanks
+  if ! "$clang_format" --dry-run --Werror $sources; then
+    echo "lint: clang-format finds files that are not formatted" >&2
+    failed=1
+  fi
+fi
+
+echo "== clang-tidy =="
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_TESTS=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/configure.log" 2>&1 || {
+  cat "$build/configure.log" >&2
+  echo "lint: cmake could not configure $build" >&2
+  exit 1
+}
+units=$(find src -type f -name '*.cpp' ! -name '*_test.cpp' | sort)
+if [ -n "$units" ]; then
+  # One file a process, several at a time; xargs exits non-zero if any of them failed.
+  # shellcheck disable=SC2086
+  if ! printf '%s\n' $units | xargs -P "$jobs" -n 1 \
+      "$clang_tidy" -p "$build" --quiet --warnings-as-errors='*'; then
+    echo "lint: clang-tidy has findings" >&2
+    failed=1
+  fi
+fi
+
+if [ "$failed" -ne 0 ]; then
+  echo "lint: FAILED" >&2
+  exit 1
+fi
+echo "lint: clean"
