@@ -1,0 +1,77 @@
+// The files that generation writes: their names through the output file name dialogue,
+// their opening, and every write and close checked, so that a full disk is a failure.
+#include <string>
+
+#include "console/output_name.h"
+#include "generate/generation.h"
+#include "generate/names.h"
+#include "platform/console_io.h"
+
+namespace brivel {
+namespace {
+
+Status report_write_error(const GeneratedFile& target) {
+  return report_failure(status::kGeneratedWriteError,
+                        {"brivel: Write error on ", target.path, ".\n"});
+}
+
+}  // namespace
+
+Status report_failure(Status failure, std::initializer_list<std::string_view> message) {
+  for (const std::string_view text : message) write_error(text);
+  return failure;
+}
+
+Status report_read_error(const Generation& run, Status failure) {
+  return report_failure(failure,
+                        {"brivel: Read error in ", run.menu_name, " at or near ", run.line, "\n"});
+}
+
+int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
+                          std::string_view header) {
+  // The overwrite flag replaces files that were there before the run, never one that
+  // the run itself wrote (two headers with the same first word): that one is asked about.
+  const bool made_by_this_run =
+      run.created.contains(first_pass_path(run.proposed, extension, run.directory));
+  return choose_output_name(kind, run.proposed, extension, run.plain, run.directory,
+                            run.overwrite && !made_by_this_run, header);
+}
+
+Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
+                      std::string_view opening, std::string_view closing) {
+  const std::string& path = run.proposed;
+  if (run.menu.is_same_file(path)) {
+    // Opening it would empty the very file that is being read.
+    return report_failure(status::kGeneratesMenuFile,
+                          {"brivel: ", path, " is the menu file being split.\n"});
+  }
+  if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
+  if (!target.file.open(path)) return report_failure(open_failure, {opening, path, closing});
+  target.path = path;
+  run.created.insert(path);
+  return status::kSuccess;
+}
+
+Status write_generated(GeneratedFile& target, std::string_view text) {
+  return target.file.write(text) ? status::kSuccess : report_write_error(target);
+}
+
+Status close_generated(GeneratedFile& target) {
+  if (!target.file.is_open()) return status::kSuccess;
+  return target.file.close() ? status::kSuccess : report_write_error(target);
+}
+
+std::string name_line(const Generation& run) {
+  const std::string name =
+      run.with_path ? join_directory(run.full_directory, run.plain) : run.plain;
+  return "    " + name + "\n";
+}
+
+void close_quietly(Generation& run) {
+  // The first failure has been reported; later ones while closing change nothing.
+  run.output.file.close();
+  run.structure.file.close();
+  run.menu.close();
+}
+
+}  // namespace brivel

@@ -1,0 +1,34 @@
+// The texts of generation: the names proposed for the generated files, the target
+// directory as generation uses it, and the joins of directories and names. Paths are in
+// DOS form; "/" counts as a separator wherever "\" does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brivel {
+
+/// The part of `path` after its last "\" or "/" (all of it when it has neither).
+std::string_view name_after_directory(std::string_view path);
+
+/// `name` cut before its first "." (all of it when it has none).
+std::string_view cut_at_first_dot(std::string_view name);
+
+/// The header name text of a header line: the line after its leading asterisks, less
+/// one trailing line feed and then one trailing carriage return.
+std::string header_name_text(std::string_view header_line);
+
+/// Removes one trailing "\" or "/" from `directory`, unless it is a root ("\", "/", or a
+/// drive letter, a colon and a separator), which keeps its separator.
+void remove_trailing_separator(std::string& directory);
+
+/// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
+/// separator when `directory` already ends in one.
+std::string join_directory(std::string_view directory, std::string_view name);
+
+/// The path that the output file name dialogue settles on in its first pass for the
+/// proposal `name`: its first plain word with `extension`, joined to `directory`.
+std::string first_pass_path(std::string_view name, std::string_view extension,
+                            std::string_view directory);
+
+}  // namespace brivel

@@ -1,0 +1,153 @@
+"""Every failure of a split (-gs, -gm) that a run can provoke without the console: its
+message on standard error, the exit status line and code, what standard output showed,
+and what stayed on disk. -213 (a header without a leading asterisk) cannot arise: the
+reader hands over as headers only lines that begin with asterisks."""
+
+import os
+import subprocess
+import threading
+import unittest
+
+from harness import BRIVEL, Result, read_files, write_files
+from test_generate import GenerateTestCase, on_disk
+
+CREATING = b"\nCreating structure file: M.str\n\n"
+
+# name, letters, menu file M, other files, stdout, message, status, generated files
+FAILURES = [
+    ("no submenu header in mode 2, checked before the directory", ["-gs", "-d", "NOPE"],
+     b"***A\na\n", {}, b"", b"brivel: Submenu menu headers not found in M\n", -205, {}),
+    ("no main menu header in mode 3", ["-gm"], b"**S\ns\n", {}, b"",
+     b"brivel: Main menu headers not found in M\n", -205, {}),
+    ("read failure in the header search", ["-gs"], b"\0\n" * 49 + b"**S\n", {}, b"",
+     b"brivel: Read error in M at or near \n", -206, {}),
+    ("missing target directory, shown without its separator", ["-gs", "-d", "NOPE/"],
+     b"**S\n", {}, b"", b"brivel: Directory NOPE does not exist.\n", -208, {}),
+    ("target directory that is a file, without p", ["-gm", "-d", "FILE"], b"***A\n",
+     {"FILE": b"x"}, b"", b"brivel: FILE is not a directory.\n", -209, {}),
+    ("a menu file name of a dot first proposes nothing", ["-gs"], b"**S\n", {}, b"",
+     b"brivel: Can not make structure filename.\n", -211, {}),
+    ("structure file that cannot be created", ["-gso"], b"**S\n", {"M.str": None}, b"",
+     b"brivel: Can not open structure file M.str for writing.\n", -212, {}),
+    ("a wanted header of asterisks only", ["-gs"], b"lead\n**\nx\n", {},
+     CREATING + b"Writing header file: M.mnh\n",
+     b"brivel: Can not make output menu filename.\n", -214,
+     {"M.str": b"; Header file - M.mnh\n    M.mnh\n", "M.mnh": b"lead\n"}),
+    ("a wanted menu file that cannot replace the open one", ["-gso"], b"**A\na\n**B\nb\n",
+     {"B.mnu": None}, CREATING + b"Writing submenu file: A.mnu.\n",
+     b"brivel: Can not open menu file B.mnu for writing.\n", -215,
+     {"M.str": b"  **A\n    A.mnu\n", "A.mnu": b"a\n"}),
+    ("a wanted menu file that cannot be opened", ["-gmo"], b"***A\na\n", {"A.mnu": None},
+     CREATING, b"brivel: Can not open menu file A.mnu for writing.\n", -216, {"M.str": b""}),
+    ("a main header of asterisks only before a body", ["-gs"], b"***\nbody\n**S\n", {},
+     CREATING + b"Writing main menu header to structure file: ***\n",
+     b"brivel: Can not make output menu filename.\n", -217, {"M.str": b"***\n"}),
+    ("a header file that cannot be opened", ["-gso"], b"lead\n**S\n", {"M.mnh": None},
+     CREATING, b"brivel: Can not open M.mnh file for writing.\n", -218, {"M.str": b""}),
+    ("a body file that cannot be opened", ["-gso"], b"***A\na\n**S\n", {"A.mnu": None},
+     CREATING + b"Writing main menu header to structure file: ***A\n",
+     b"brivel: Can not open A.mnu file for writing.\n", -218, {"M.str": b"***A\n"}),
+    ("read failure in the pass", ["-gs"], b"**S\n" + b"\0\n" * 49, {},
+     CREATING + b"Writing submenu file: S.mnu.\n",
+     b"brivel: Read error in M at or near \n", -220,
+     {"M.str": b"  **S\n    S.mnu\n", "S.mnu": b""}),
+    ("the structure file is the menu file", ["-gso"], b"**S\n", {}, b"",
+     b"brivel: M.str is the menu file being split.\n", -225, {}),
+    ("the header file is the menu file", ["-gso"], b"lead\n**S\n", {}, CREATING,
+     b"brivel: M.mnh is the menu file being split.\n", -225, {"M.str": b""}),
+    ("a wanted menu file is the menu file", ["-gso"], b"**M\nm\n", {}, CREATING,
+     b"brivel: M.mnu is the menu file being split.\n", -225, {"M.str": b""}),
+]
+
+# The menu file of a row is named so that the row's failure can happen.
+MENU_NAMES = {
+    "a menu file name of a dot first proposes nothing": "dir/.M",
+    "the structure file is the menu file": "./M.str",
+    "the header file is the menu file": "M.mnh",
+    "a wanted menu file is the menu file": "M.mnu",
+}
+
+# name, letters, menu file M, the piece linked to /dev/full, stdout, progress on stderr,
+# generated files
+WRITE_ERRORS = [
+    ("a piece replaced by the next wanted header", "-gso", b"**S\ns\n**T\nt\n", "S.mnu",
+     CREATING + b"Writing submenu file: S.mnu.\n", b"", {"M.str": b"  **S\n    S.mnu\n"}),
+    ("the last piece, closed at the end", "-gso", b"**S\ns\n**T\nt\n", "T.mnu",
+     CREATING + b"Writing submenu file: S.mnu.\nWriting submenu file: T.mnu.\n", b"",
+     {"M.str": b"  **S\n    S.mnu\n  **T\n    T.mnu\n", "S.mnu": b"s\n"}),
+    ("a body file closed by a main header", "-gso", b"***A\na\n***B\n**S\n", "A.mnu",
+     CREATING + b"Writing main menu header to structure file: ***A\n",
+     b"Writing main menu file: A.mnu\n", {"M.str": b"***A\n    A.mnu\n"}),
+    ("the structure file", "-gmo", b"lead\n***A\na\n", "M.str",
+     CREATING + b"Writing header file: M.mnh\nWriting main menu file: A.mnu.\n", b"",
+     {"M.mnh": b"lead\n", "A.mnu": b"a\n"}),
+]
+
+
+class SplitFailures(GenerateTestCase):
+    def test_each_failure(self):
+        for name, letters, menu, others, stdout, message, status, generated in FAILURES:
+            with self.subTest(name):
+                self.reset_scratch()
+                menu_name = MENU_NAMES.get(name, "M")
+                inputs = dict(others, **{os.path.normpath(menu_name): menu})
+                done = self.run_brivel(letters[:1] + ["-f", menu_name] + letters[1:], inputs)
+                expected = dict(on_disk(generated), **{os.path.normpath(menu_name): menu})
+                expected.update({k: v for k, v in others.items() if v is not None})
+                self.check_failure(done, stdout, message, status, expected)
+
+    def test_write_errors(self):
+        for name, letters, menu, piece, stdout, progress, generated in WRITE_ERRORS:
+            with self.subTest(name):
+                self.reset_scratch()
+                os.symlink("/dev/full", os.path.join(self.dir, piece))
+                done = self.run_brivel([letters, "-f", "M"], {"M": menu})
+                self.check_failure(done, stdout, b"brivel: Write error on %s.\n" % piece.encode(),
+                                   -224, dict(on_disk(generated), M=menu), progress)
+
+    def test_fifo_menu_file_cannot_be_rewound(self):
+        fifo = os.path.join(self.dir, "M")
+        os.mkfifo(fifo)
+
+        def fill():
+            with open(fifo, "wb") as writer:
+                writer.write(b"**S\ns\n")
+
+        # A daemon, so that a run that never opens the FIFO cannot hang the test.
+        filler = threading.Thread(target=fill, daemon=True)
+        filler.start()
+        done = self.run_brivel(["-gs", "-f", "M"])
+        self.check_failure(done, b"", b"brivel: Can not reset M\n", -207, {})
+
+    def run_elsewhere(self, args, cwd, **options):
+        done = subprocess.run([BRIVEL] + args, cwd=cwd, capture_output=True, timeout=60,
+                              **options)
+        return Result(done.stdout, done.stderr, done.returncode, read_files(self.dir))
+
+    def test_working_directory_that_is_gone(self):
+        gone = os.path.join(self.dir, "gone")
+        os.mkdir(gone)
+        menu = os.path.join(self.dir, "M")
+        with open(menu, "wb") as f:
+            f.write(b"**S\n")
+        # The run starts in a directory that no longer exists, so its path is unknown.
+        done = self.run_elsewhere(["-gsp", "-f", menu], gone, preexec_fn=lambda: os.rmdir(gone))
+        self.check_failure(done, b"", b"brivel: Can not get current working directory .\n", -221,
+                           {"M": b"**S\n"})
+
+    def test_target_directory_that_cannot_be_entered(self):
+        write_files(self.dir, {"M": b"**S\n", "OUT": None})
+        os.chmod(self.dir, 0o777)
+        os.chmod(os.path.join(self.dir, "OUT"), 0o600)
+        # Root enters any directory: the run drops to another user to be refused.
+        options = {"user": 65534, "group": 65534} if os.geteuid() == 0 else {}
+        try:
+            done = self.run_elsewhere(["-gsp", "-f", "M", "-d", "OUT"], self.dir, **options)
+        except OSError as error:
+            self.skipTest("brivel cannot run as another user here: %s" % error)
+        self.check_failure(done, b"", b"brivel: Can not change directory to OUT.\n", -222,
+                           {"M": b"**S\n"})
+
+
+if __name__ == "__main__":
+    unittest.main()
