@@ -25,3 +25,9 @@ clean:
 .PHONY: lint
 lint:
 	sh tools/lint.sh
+
+# Benchmarks against the standard tools (bench/run.sh --help lists its options, which
+# BENCH_ARGS passes on, e.g. make bench BENCH_ARGS='--sizes 50').
+.PHONY: bench
+bench:
+	bash bench/run.sh $(BENCH_ARGS)
