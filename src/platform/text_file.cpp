@@ -22,18 +22,6 @@ constexpr char kCtrlZ = 26;
 
 OpenFile* first_open_file = nullptr;
 
-bool same_identity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-/// The first CR or LF among `size` bytes at `data`, or nullptr.
-const char* find_line_break(const char* data, std::size_t size) {
-  const void* lf = std::memchr(data, '\n', size);
-  const std::size_t before_lf = lf ? static_cast<const char*>(lf) - data : size;
-  const void* cr = std::memchr(data, '\r', before_lf);
-  return static_cast<const char*>(cr ? cr : lf);
-}
-
 }  // namespace
 
 // The registry of open files.
@@ -57,6 +45,8 @@ bool OpenFile::open_descriptor(std::string_view dos_path, int flags) {
   }
   descriptor_ = descriptor;
   may_block_ = !S_ISREG(status.st_mode);
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
   next_ = first_open_file;
   if (next_ != nullptr) next_->previous_ = this;
   first_open_file = this;
@@ -76,9 +66,8 @@ bool OpenFile::close_descriptor() {
 bool OpenFile::is_same_file(std::string_view dos_path) const {
   std::string host;
   struct stat named {};
-  struct stat open {};
   return is_open() && to_host_path(dos_path, host) && ::stat(host.c_str(), &named) == 0 &&
-         ::fstat(descriptor_, &open) == 0 && same_identity(named, open);
+         named.st_dev == device_ && named.st_ino == inode_;
 }
 
 void close_all_files() {
@@ -129,28 +118,38 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
   if (!is_open() || limit == 0 || !has_data()) return false;
   line.clear();
   while (line.size() < limit && has_data()) {
-    const char* start = block_.get() + begin_;
-    const std::size_t size = std::min(end_ - begin_, limit - line.size());
-    const char* stop = find_line_break(start, size);
-    if (stop == nullptr) {
-      line.append(start, size);
-      begin_ += size;
-      continue;
-    }
-    line.append(start, stop);
-    begin_ += stop - start + 1;
-    if (*stop == '\n') {
-      line.push_back('\n');
-      break;
-    }
-    // A CR LF pair is one LF; the LF may stand at the start of the next block.
-    if (begin_ == end_) fill();
-    const bool pair = begin_ < end_ && block_[begin_] == '\n';
-    begin_ += pair ? 1 : 0;
-    line.push_back(pair ? '\n' : '\r');
-    if (pair) break;
+    if (take_piece(line, limit)) break;
   }
   return true;
+}
+
+bool TextReader::take_piece(std::string& line, std::size_t limit) {
+  // Only a CR right before an LF is dropped (a CR LF pair is one LF), so one search for
+  // the LF finds the line end; one byte past the room finds the LF of a pair that fits.
+  const char* start = block_.get() + begin_;
+  const std::size_t room = limit - line.size();
+  const std::size_t size = std::min(end_ - begin_, room + 1);
+  if (const void* lf = std::memchr(start, '\n', size)) {
+    const std::size_t before = static_cast<const char*>(lf) - start;
+    const std::size_t kept = before > 0 && start[before - 1] == '\r' ? before - 1 : before;
+    if (kept < room) {
+      line.append(start, kept);
+      line.push_back('\n');
+      begin_ += before + 1;
+      return true;
+    }
+  }
+  const std::size_t take = std::min(size, room);
+  begin_ += take;
+  // A CR that ends the block may be the first half of a pair: the next block tells.
+  const bool open_pair = begin_ == end_ && start[take - 1] == '\r';
+  line.append(start, open_pair ? take - 1 : take);
+  if (!open_pair) return false;
+  fill();
+  const bool pair = begin_ < end_ && block_[begin_] == '\n';
+  begin_ += pair ? 1 : 0;
+  line.push_back(pair ? '\n' : '\r');
+  return pair;
 }
 
 bool TextReader::rewind() {

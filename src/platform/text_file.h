@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ class OpenFile {
 
   int descriptor_ = -1;
   bool may_block_ = false;
+  // The identity of the open file (device and inode), kept from the open so that the
+  // identity test needs one query of the named file only.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
   OpenFile* next_ = nullptr;
   OpenFile* previous_ = nullptr;
 };
@@ -74,6 +79,9 @@ class TextReader final : public OpenFile {
   bool fill();
   /// True when a byte is buffered or could be read; at the end sets the indicator.
   bool has_data();
+  /// Moves the buffered text up to the next line end into `line`, within `limit`
+  /// characters; true when the line has ended.
+  bool take_piece(std::string& line, std::size_t limit);
 
   std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;
