@@ -89,6 +89,20 @@ class Dialogue(GenerateTestCase):
                                    BANNER + SUBMENUS_DONE % b"M", 0,
                                    dict(on_disk(generated), M=menu))
 
+    def test_with_o_a_typed_name_of_a_file_this_run_wrote_is_asked_about_too(self):
+        menu = b"**S one\n1\n**T two\n2\n**S three\n3\n"
+        asked = (creating(b"M.str") + b"Writing submenu file: S.mnu.\nWriting submenu file: T.mnu.\n"
+                 + question(b"Output menu", b"S.mnu"))
+        turns = [(asked, "n\n"), (PROMPT, "T\n"), (b"\n" + entered(b"T.mnu"), "n\n"),
+                 (PROMPT, "U\n")]
+        run, code = self.converse(["-gso", "-f", "M"], {"M": menu}, turns)
+        self.check_console(run, code, b"".join(p for p, _ in turns) + b"\nWriting submenu file: U.mnu.\n",
+                           BANNER + SUBMENUS_DONE % b"M", 0,
+                           dict(on_disk({"M.str": b"  **S one\n    S.mnu\n  **T two\n    T.mnu\n"
+                                                  b"  **S three\n    U.mnu\n",
+                                         "S.mnu": b"1\n", "T.mnu": b"2\n", "U.mnu": b"3\n"}),
+                                M=menu))
+
     def test_a_header_name_longer_than_eight_characters(self):
         menu = b"***MAINMENU12 Title\nm\n"
         asked = (creating(b"M.str") + b"\nFor menu header: ***MAINMENU12 Title\n"

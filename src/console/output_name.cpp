@@ -31,7 +31,7 @@ struct Request {
   std::string_view kind;
   std::string_view extension;
   std::string_view directory;
-  bool overwrite;
+  const OverwriteRule& overwrite;
   std::string_view header;
 };
 
@@ -70,15 +70,6 @@ bool report_refusal(const Request& request, std::string_view name, int pass) {
   const bool too_long = name.size() > kBaseNameLimit;
   if (too_long) report_too_long(request, name, pass);
   return invalid || too_long;
-}
-
-/// `directory` and `plain_name` joined by one backslash, or `plain_name` alone.
-std::string joined_path(std::string_view directory, std::string_view plain_name) {
-  std::string path(directory);
-  // A directory that already ends in a separator (a root) gets no second one.
-  const bool has_separator = path.empty() || path.back() == '\\' || path.back() == '/';
-  if (!has_separator) path.push_back('\\');
-  return path.append(plain_name);
 }
 
 /// `kind` with its first letter in upper case, to begin a sentence.
@@ -125,15 +116,15 @@ bool pass_settles_name(const Request& request, std::string& name, std::string& p
   if (report_refusal(request, name, pass)) return false;
   name.append(request.extension);
   plain_name = name;
-  name = joined_path(request.directory, plain_name);
-  if (!path_exists(name) || request.overwrite) return true;
+  name = join_dos_path(request.directory, plain_name);
+  if (!path_exists(name) || request.overwrite.replaces_without_asking(name)) return true;
   return user_agrees_to_overwrite(request, name, pass);
 }
 
 }  // namespace
 
 int choose_output_name(std::string_view kind, std::string& name, std::string_view extension,
-                       std::string& plain_name, std::string_view directory, bool overwrite,
+                       std::string& plain_name, std::string_view directory, const OverwriteRule& overwrite,
                        std::string_view header) {
   if (name.empty()) return kEmptyProposal;
   const Request request{kind, extension, directory, overwrite, header};

@@ -59,22 +59,5 @@ TEST(RemoveTrailingSeparator, RemovesOneSeparatorButKeepsARoot) {
   }
 }
 
-TEST(JoinDirectory, JoinsWithOneBackslashAndNeverDoublesOne) {
-  EXPECT_EQ(join_directory("", "MENU.str"), "MENU.str");
-  EXPECT_EQ(join_directory("OUT", "MENU.str"), "OUT\\MENU.str");
-  EXPECT_EQ(join_directory("\\srv\\menus", "A.mnu"), "\\srv\\menus\\A.mnu");
-  EXPECT_EQ(join_directory("\\", "A.mnu"), "\\A.mnu");
-  EXPECT_EQ(join_directory("/", "A.mnu"), "/A.mnu");
-  EXPECT_EQ(join_directory("C:\\", "A.mnu"), "C:\\A.mnu");
-}
-
-TEST(FirstPassPath, CutsTheProposalAsTheDialogueDoes) {
-  EXPECT_EQ(first_pass_path("SUBA First submenu", ".mnu", ""), "SUBA.mnu");
-  EXPECT_EQ(first_pass_path("  \tMAIN MENU", ".mnu", "OUT"), "OUT\\MAIN.mnu");
-  EXPECT_EQ(first_pass_path("MENU.TXT", ".mnh", "/"), "/MENU.mnh");
-  EXPECT_EQ(first_pass_path("A.B C", ".str", ""), "A.str");
-  EXPECT_EQ(first_pass_path("NAME\tREST", ".mnu", ""), "NAME.mnu");
-}
-
 }  // namespace
 }  // namespace brivel

@@ -6,6 +6,7 @@
 #include "generate/generation.h"
 #include "generate/names.h"
 #include "platform/console_io.h"
+#include "platform/paths.h"
 
 namespace brivel {
 namespace {
@@ -29,12 +30,8 @@ Status report_read_error(const Generation& run, Status failure) {
 
 int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
                           std::string_view header) {
-  // The overwrite flag replaces files that were there before the run, never one that
-  // the run itself wrote (two headers with the same first word): that one is asked about.
-  const bool made_by_this_run =
-      run.created.contains(first_pass_path(run.proposed, extension, run.directory));
   return choose_output_name(kind, run.proposed, extension, run.plain, run.directory,
-                            run.overwrite && !made_by_this_run, header);
+                            run.overwrite, header);
 }
 
 Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
@@ -48,7 +45,7 @@ Status open_generated(Generation& run, GeneratedFile& target, Status open_failur
   if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
   if (!target.file.open(path)) return report_failure(open_failure, {opening, path, closing});
   target.path = path;
-  run.created.insert(path);
+  run.overwrite.record_created(path);
   return status::kSuccess;
 }
 
@@ -63,7 +60,7 @@ Status close_generated(GeneratedFile& target) {
 
 std::string name_line(const Generation& run) {
   const std::string name =
-      run.with_path ? join_directory(run.full_directory, run.plain) : run.plain;
+      run.with_path ? join_dos_path(run.full_directory, run.plain) : run.plain;
   return "    " + name + "\n";
 }
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <string_view>
 
+#include "console/output_name.h"
 #include "generate/generate.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -29,7 +29,7 @@ struct Generation {
 
   std::string_view menu_name;  // as typed, for the messages
   std::string& directory;      // the target directory, the caller's own text
-  bool overwrite;
+  OverwriteRule overwrite;  // also knows the files this run has created
   GenerateMode mode;
   bool include_headers;  // option i: header lines travel inside their pieces
   bool with_path;        // option p: name lines carry the full directory path
@@ -44,7 +44,6 @@ struct Generation {
   std::string proposed;           // the proposed name, then the path that the dialogue settled
   std::string plain;              // the plain name that the dialogue settled
   std::string line;               // the line last read
-  std::set<std::string> created;  // the path of every file this run has created
 };
 
 /// Writes the pieces of `message` to standard error and returns `failure`.

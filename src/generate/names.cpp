@@ -8,7 +8,6 @@ namespace brivel {
 namespace {
 
 constexpr std::string_view kSeparators = "\\/";
-constexpr std::string_view kBlanks = " \t";
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -50,22 +49,6 @@ std::string header_name_text(std::string_view header_line) {
 void remove_trailing_separator(std::string& directory) {
   if (directory.empty() || !is_separator(directory.back()) || is_root(directory)) return;
   directory.pop_back();
-}
-
-std::string join_directory(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (!path.empty() && !is_separator(path.back())) path.push_back('\\');
-  return path.append(name);
-}
-
-std::string first_pass_path(std::string_view name, std::string_view extension,
-                            std::string_view directory) {
-  // The dialogue's cuts: the text before the first dot, from its first character that
-  // is no blank or tab, up to the next blank or tab.
-  std::string_view base = cut_at_first_dot(name);
-  base = from(base, base.find_first_not_of(kBlanks));
-  base = up_to(base, base.find_first_of(kBlanks));
-  return join_directory(directory, std::string(base).append(extension));
 }
 
 }  // namespace brivel

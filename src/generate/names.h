@@ -22,13 +22,4 @@ std::string header_name_text(std::string_view header_line);
 /// drive letter, a colon and a separator), which keeps its separator.
 void remove_trailing_separator(std::string& directory);
 
-/// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
-/// separator when `directory` already ends in one.
-std::string join_directory(std::string_view directory, std::string_view name);
-
-/// The path that the output file name dialogue settles on in its first pass for the
-/// proposal `name`: its first plain word with `extension`, joined to `directory`.
-std::string first_pass_path(std::string_view name, std::string_view extension,
-                            std::string_view directory);
-
 }  // namespace brivel

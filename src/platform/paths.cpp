@@ -20,6 +20,12 @@ std::string host_path(std::string_view dos_path) {
   return host;
 }
 
+std::string join_dos_path(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
+  return path.append(name);
+}
+
 bool to_host_path(std::string_view dos_path, std::string& host) {
   if (dos_path.find('\0') != std::string_view::npos) return false;
   host = host_path(dos_path);

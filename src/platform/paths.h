@@ -12,6 +12,10 @@ namespace brivel {
 /// The host path of `dos_path`: each "\" becomes "/".
 std::string host_path(std::string_view dos_path);
 
+/// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
+/// separator when `directory` already ends in "\" or "/" (a root).
+std::string join_dos_path(std::string_view directory, std::string_view name);
+
 /// The existence test: true when a file or directory of that path exists.
 bool path_exists(std::string_view dos_path);
 

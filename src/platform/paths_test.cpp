@@ -20,6 +20,15 @@ TEST(PathsTest, HostPathTurnsBackslashesIntoSlashes) {
   EXPECT_EQ(host_path("menus/MENU.TXT"), "menus/MENU.TXT");
 }
 
+TEST(PathsTest, JoinUsesOneBackslashAndNeverDoublesOne) {
+  EXPECT_EQ(join_dos_path("", "MENU.str"), "MENU.str");
+  EXPECT_EQ(join_dos_path("OUT", "MENU.str"), "OUT\\MENU.str");
+  EXPECT_EQ(join_dos_path("\\srv\\menus", "A.mnu"), "\\srv\\menus\\A.mnu");
+  EXPECT_EQ(join_dos_path("\\", "A.mnu"), "\\A.mnu");
+  EXPECT_EQ(join_dos_path("/", "A.mnu"), "/A.mnu");
+  EXPECT_EQ(join_dos_path("C:\\", "A.mnu"), "C:\\A.mnu");
+}
+
 TEST(PathsTest, ExistenceAndKindOfPaths) {
   const fs::path dir = fs::temp_directory_path() / ("brivel-paths-" + std::to_string(::getpid()));
   fs::create_directories(dir / "OUT");
