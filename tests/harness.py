@@ -17,7 +17,8 @@ import termios
 import time
 import unittest
 
-BRIVEL = os.environ.get("BRIVEL", os.path.join(os.path.dirname(__file__), "..", "build", "test", "brivel"))
+BRIVEL = os.path.abspath(os.environ.get(
+    "BRIVEL", os.path.join(os.path.dirname(__file__), "..", "build", "test", "brivel")))
 SOURCE = os.environ.get("BRIVEL_SOURCE", os.path.join(os.path.dirname(__file__), ".."))
 
 BANNER = b"\n                 --- BRIVEL ---\n\n  Menu file split and build utility, version 1.0\n"
