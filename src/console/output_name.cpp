@@ -124,8 +124,8 @@ bool pass_settles_name(const Request& request, std::string& name, std::string& p
 }  // namespace
 
 int choose_output_name(std::string_view kind, std::string& name, std::string_view extension,
-                       std::string& plain_name, std::string_view directory, const OverwriteRule& overwrite,
-                       std::string_view header) {
+                       std::string& plain_name, std::string_view directory,
+                       const OverwriteRule& overwrite, std::string_view header) {
   if (name.empty()) return kEmptyProposal;
   const Request request{kind, extension, directory, overwrite, header};
   for (int pass = 1; pass <= kPasses; ++pass) {

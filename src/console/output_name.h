@@ -40,7 +40,7 @@ class OverwriteRule {
 /// messages; `header` is shown when the proposal is too long. `overwrite` tells which
 /// existing files are accepted without a question. An empty or invalid answer ends the run.
 int choose_output_name(std::string_view kind, std::string& name, std::string_view extension,
-                       std::string& plain_name, std::string_view directory, const OverwriteRule& overwrite,
-                       std::string_view header);
+                       std::string& plain_name, std::string_view directory,
+                       const OverwriteRule& overwrite, std::string_view header);
 
 }  // namespace brivel

@@ -189,7 +189,7 @@ class CommandLineChecker {
     }
     if (result_.settings.generate_mode == GenerateMode::kNone) {
       // No line end: the exit status line that follows begins with one.
-      return fail(status::kNoGenerateMode, "brivel: Missing \"l\",\"s\" or \"m\" -g option");
+      return fail(status::kNoGenerateMode, R"(brivel: Missing "l","s" or "m" -g option)");
     }
     if (at + 1 < words_.size() && !begins_with_hyphen(words_[at + 1])) {
       return fail(status::kWordAfterGenerate,

@@ -30,8 +30,8 @@ Status report_read_error(const Generation& run, Status failure) {
 
 int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
                           std::string_view header) {
-  return choose_output_name(kind, run.proposed, extension, run.plain, run.directory,
-                            run.overwrite, header);
+  return choose_output_name(kind, run.proposed, extension, run.plain, run.directory, run.overwrite,
+                            header);
 }
 
 Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
@@ -59,8 +59,7 @@ Status close_generated(GeneratedFile& target) {
 }
 
 std::string name_line(const Generation& run) {
-  const std::string name =
-      run.with_path ? join_dos_path(run.full_directory, run.plain) : run.plain;
+  const std::string name = run.with_path ? join_dos_path(run.full_directory, run.plain) : run.plain;
   return "    " + name + "\n";
 }
 

@@ -29,7 +29,7 @@ struct Generation {
 
   std::string_view menu_name;  // as typed, for the messages
   std::string& directory;      // the target directory, the caller's own text
-  OverwriteRule overwrite;  // also knows the files this run has created
+  OverwriteRule overwrite;     // also knows the files this run has created
   GenerateMode mode;
   bool include_headers;  // option i: header lines travel inside their pieces
   bool with_path;        // option p: name lines carry the full directory path
@@ -41,9 +41,9 @@ struct Generation {
   std::string_view indent;
   bool header_seen = false;
   std::string saved_header;
-  std::string proposed;           // the proposed name, then the path that the dialogue settled
-  std::string plain;              // the plain name that the dialogue settled
-  std::string line;               // the line last read
+  std::string proposed;  // the proposed name, then the path that the dialogue settled
+  std::string plain;     // the plain name that the dialogue settled
+  std::string line;      // the line last read
 };
 
 /// Writes the pieces of `message` to standard error and returns `failure`.

@@ -18,7 +18,7 @@ namespace brivel {
 namespace {
 
 constexpr int kCtrlZ = 26;
-constexpr std::size_t kOutputBlock = 64 * 1024;
+constexpr std::size_t kOutputBlock = std::size_t{64} * 1024;
 
 struct ConsoleInput {
   std::array<unsigned char, 4096> block{};
@@ -43,7 +43,9 @@ bool fill_input(bool wait) {
     if (wait) {
       wait_until_ready(STDIN_FILENO, false);
     } else {
-      struct pollfd ready {STDIN_FILENO, POLLIN, 0};
+      struct pollfd ready {
+        STDIN_FILENO, POLLIN, 0
+      };
       if (::poll(&ready, 1, 0) <= 0) return false;
     }
     const ssize_t got = ::read(STDIN_FILENO, input.block.data(), input.block.size());

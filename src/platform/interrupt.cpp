@@ -69,7 +69,9 @@ bool wait_until_ready(int descriptor, bool for_writing) {
   if (interrupt_pending == 0 || interrupts_ignored) {
     sigset_t during = previous;
     sigdelset(&during, SIGINT);
-    struct pollfd wanted {descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
+    struct pollfd wanted {
+      descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0
+    };
     result = ::ppoll(&wanted, 1, nullptr, &during);
   }
   const int wait_errno = errno;

@@ -17,7 +17,7 @@
 namespace brivel {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 constexpr char kCtrlZ = 26;
 
 OpenFile* first_open_file = nullptr;

@@ -70,17 +70,23 @@ TEST_F(TextFileTest, ReadsAsATextModeFgetsWould) {
       {"a lone CR is kept", "a\rb\n\r", {"a\rb\n", "\r"}},
       {"CR CR LF keeps the first CR", "a\r\r\n", {"a\r\n"}},
       {"last line without a line end", "a\nb", {"a\n", "b"}},
-      {"Ctrl-Z ends the file mid-line", "a\nbc\x1a"
-                                        "d\ne\n",
+      {"Ctrl-Z ends the file mid-line",
+       "a\nbc\x1a"
+       "d\ne\n",
        {"a\n", "bc"}},
-      {"Ctrl-Z after a line end", "a\n\x1a"
-                                  "b\n",
+      {"Ctrl-Z after a line end",
+       "a\n\x1a"
+       "b\n",
        {"a\n"}},
-      {"NUL bytes are kept", std::string("a\0b\n\0\n", 6), {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+      {"NUL bytes are kept",
+       std::string("a\0b\n\0\n", 6),
+       {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
       {"511 characters and LF: the LF comes alone", x511 + "\n", {x511, "\n"}},
-      {"510 characters and CR LF fit one read", std::string(510, 'y') + "\r\n",
+      {"510 characters and CR LF fit one read",
+       std::string(510, 'y') + "\r\n",
        {std::string(510, 'y') + "\n"}},
-      {"600 characters come in two pieces", std::string(600, 'z') + "\n",
+      {"600 characters come in two pieces",
+       std::string(600, 'z') + "\n",
        {std::string(511, 'z'), std::string(89, 'z') + "\n"}},
   };
   for (const ReadCase& c : cases) {
@@ -94,7 +100,8 @@ TEST_F(TextFileTest, CrLfPairSplitByTheBlockBoundaryIsOneLineFeed) {
   const std::string first(block - 1, 'a');
   const std::string file = make("boundary.txt", first + "\r\nnext\r\n");
   std::vector<std::string> expected;
-  for (std::size_t i = 0; i + 511 <= first.size(); i += 511) expected.push_back(std::string(511, 'a'));
+  for (std::size_t i = 0; i + 511 <= first.size(); i += 511)
+    expected.push_back(std::string(511, 'a'));
   expected.push_back(std::string(first.size() % 511, 'a') + "\n");
   expected.push_back("next\n");
   EXPECT_EQ(lines_of(file), expected);
