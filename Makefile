@@ -31,3 +31,11 @@ lint:
 .PHONY: bench
 bench:
 	bash bench/run.sh $(BENCH_ARGS)
+
+# Every fuzz target for a bounded time (fuzz/run.sh; clang), e.g.
+# make fuzz FUZZ_SECONDS=600 FUZZ_WORKERS=4.
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
+.PHONY: fuzz
+fuzz:
+	BUILD=$(BUILD) bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_WORKERS)

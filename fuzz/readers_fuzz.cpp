@@ -1,0 +1,138 @@
+// Fuzzes the three readers. The input bytes are a file on disk; each reader reads it to
+// the end on its own, and one more pass changes reader at every call (the readers keep
+// no state between calls). Every call must give what the text model predicts: the same
+// result and the same line buffer, so that no call reads past its budget of 49 lines
+// and no byte is lost, moved or invented. The plainer promises are checked on their own
+// as well: results only -1 to -4 or a length of 1 to 511, the header prefixes, and the
+// raw pieces joined giving back the translated text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "readers/readers.h"
+#include "text_model.h"
+
+namespace {
+
+using brivel::model::Rule;
+using brivel::model::Stream;
+
+/// The scratch file that holds the input, one per fuzzing process.
+std::string scratch_path;
+
+void fail(const char* what) {
+  std::fprintf(stderr, "readers_fuzz: %s\n", what);
+  std::abort();
+}
+
+void require(bool holds, const char* what) {
+  if (!holds) fail(what);
+}
+
+void write_scratch_file(const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(scratch_path.c_str(), "wb");
+  require(file != nullptr, "cannot create the scratch file");
+  require(std::fwrite(data, 1, size, file) == size, "cannot write the scratch file");
+  require(std::fclose(file) == 0, "cannot close the scratch file");
+}
+
+/// A reader of the product and the rule that models it.
+struct Reader {
+  brivel::ReaderResult (*read)(brivel::TextReader&, std::string&);
+  Rule rule;
+  bool tells_headers;
+};
+
+constexpr Reader kReaders[] = {
+    {brivel::read_structure_line, brivel::model::structure_rule, true},
+    {brivel::read_menu_line, brivel::model::menu_rule, true},
+    {brivel::read_raw_line, brivel::model::raw_rule, false},
+};
+
+/// The promises that hold for any result, whatever the model says.
+void check_result(const Reader& reader, int result, const std::string& line) {
+  if (result < 0) {
+    require(result >= -4, "a result below -4");
+    require(reader.tells_headers || result <= -3, "the raw reader told a header");
+    if (result == -1) require(line.starts_with("***"), "a main menu header without ***");
+    if (result == -2) {
+      require(line.starts_with("**") && !line.starts_with("***"), "a bad submenu header");
+    }
+    return;
+  }
+  require(result >= 1 && result <= 511, "a length outside 1 to 511");
+  require(static_cast<std::size_t>(result) == line.size(), "a length that is not the line's");
+  require(!line.starts_with("**") || !reader.tells_headers, "a header handed over as a line");
+  if (reader.rule != brivel::model::structure_rule) {
+    require(!line.starts_with('\0'), "a line handed over that reads as empty");
+  } else {
+    require(line.find_first_of(" \t") == std::string::npos, "a blank in a first word");
+    require(!line.ends_with('\n'), "a line feed left on a first word");
+  }
+}
+
+/// Reads the whole file, choosing the reader of each call with `choose`; every call must
+/// match the model. Returns the lines that the raw reader handed over, joined.
+template <typename Choose>
+std::string read_through(const std::uint8_t* data, std::size_t size, Choose choose) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Stream model(bytes);
+  brivel::TextReader file;
+  require(file.open(scratch_path), "cannot open the scratch file");
+  std::string line;
+  std::string raw_text;
+  // Each call takes at least one piece unless it ends the file: this bounds the loop.
+  const std::size_t most_calls = model.piece_count() + 2;
+  for (std::size_t call = 0;; ++call) {
+    require(call < most_calls, "more calls than pieces: a reader does not advance");
+    const Reader& reader = kReaders[choose(call)];
+    const int result = reader.read(file, line);
+    const int expected = model.call(reader.rule);
+    check_result(reader, result, line);
+    require(result == expected, "a result other than the model's");
+    require(line == model.line(), "a line other than the model's");
+    if (result > 0 && reader.rule == brivel::model::raw_rule) raw_text += line;
+    if (result == brivel::kEndOfFile) break;
+  }
+  require(file.close(), "cannot close the scratch file");
+  return raw_text;
+}
+
+/// The translated text without the pieces that read as empty (NUL first).
+std::string text_without_empty_pieces(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string text;
+  for (const auto& piece : brivel::model::pieces_of(brivel::model::translated(bytes))) {
+    if (!piece.text.starts_with('\0')) text += piece.text;
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string directory = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                          "/readers_fuzz.XXXXXX";
+  if (mkdtemp(directory.data()) == nullptr) fail("cannot make a scratch directory");
+  scratch_path = directory + "/input.mnu";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  write_scratch_file(data, size);
+  for (std::size_t which = 0; which < 3; ++which) {
+    const std::string raw = read_through(data, size, [which](std::size_t) { return which; });
+    if (which == 2) {
+      require(raw == text_without_empty_pieces(data, size), "raw pieces lost or moved a byte");
+      const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+      const std::string text = brivel::model::translated(bytes);
+      if (text.find('\0') == std::string::npos) require(raw == text, "raw pieces differ");
+    }
+  }
+  // The readers keep no state of their own: changing reader at every call changes nothing.
+  read_through(data, size, [](std::size_t call) { return (call * 7 + call / 3) % 3; });
+  return 0;
+}
