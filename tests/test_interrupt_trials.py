@@ -1,0 +1,184 @@
+"""Ctrl-C at many moments of a large split (-gso) and a large build (-bmo), and at a
+console question. Each trial must end in order: "\\n\\nbrivel: Program terminated\\n" last
+on standard error, no exit status line, exit code 122, and every file on disk a prefix of
+what an uninterrupted run writes (the reference run), the menu file and the pieces that
+the build reads unchanged.
+
+The moments are seeded random delays after the banner, spread over the length of the
+reference run. So that no trial can finish before its signal, each run is held at its end
+by something that only the signal releases: the split's last header repeats the first
+one's name, so the run asks about it on a standard input that never answers; the build
+reads its structure file from a FIFO that is never closed."""
+
+import os
+import random
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BANNER, BRIVEL, ScratchTestCase, read_files, write_files
+
+TERMINATED = b"\n\nbrivel: Program terminated\n"
+TRIALS = 30
+SEED = 1994
+
+
+def menu_file(rng, submenus=250):
+    """A menu file of a few MB: a header file, main menus with bodies, submenus with
+    lines of every length (some longer than one read), CR LF and LF line ends, and a last
+    submenu whose name repeats the first one's."""
+    lines = [b"; the front office menus\n", b"\n"]
+    for number in range(submenus):
+        if number % 25 == 0:
+            lines.append(b"***M%03d main menu %d\r\n" % (number // 25, number))
+            lines += [b"body line %d\n" % n for n in range(rng.randrange(0, 4))]
+        lines.append(b"**S%04d submenu %d\n" % (number, number))
+        for n in range(rng.randrange(40, 120)):
+            end = b"\r\n" if n % 3 else b"\n"
+            lines.append(b"item %d " % n + b"x" * rng.choice([10, 60, 300, 700]) + end)
+    lines.append(b"**S0000 the first name again\n")
+    lines += [b"last %d\n" % n for n in range(100)]
+    return b"".join(lines)
+
+
+def assert_prefixes(case, found, reference):
+    """Every file found is a prefix of the reference file of that name."""
+    for name, content in found.items():
+        case.assertIn(name, reference)
+        case.assertTrue(reference[name].startswith(content), "%s is no prefix" % name)
+
+
+class Trial:
+    """One run of brivel in `cwd`, its standard input a pipe that the trial holds open
+    and never writes, interrupted `delay` seconds after its banner."""
+
+    def __init__(self, args, cwd):
+        self.input_read, self.input_write = os.pipe()
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([BRIVEL] + args, cwd=cwd, stdin=self.input_read,
+                                        stdout=self.output, stderr=subprocess.PIPE)
+        self.errors = b""
+
+    def wait_for_banner(self):
+        # The banner follows the installation of the interrupt handler.
+        while not self.errors.startswith(BANNER):
+            chunk = os.read(self.process.stderr.fileno(), 4096)
+            if not chunk:
+                break
+            self.errors += chunk
+
+    def interrupt_after(self, delay):
+        self.wait_for_banner()
+        time.sleep(delay)
+        self.process.send_signal(signal.SIGINT)
+        _, rest = self.process.communicate(timeout=60)
+        self.errors += rest
+        os.close(self.input_read)
+        os.close(self.input_write)
+        self.output.seek(0)
+        self.stdout = self.output.read()
+        self.output.close()
+        return self.process.returncode
+
+
+class InterruptTrials(ScratchTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.menu = menu_file(random.Random(SEED))
+
+    def place(self, name):
+        path = os.path.join(self.dir, name)
+        os.makedirs(path)
+        return path
+
+    def reference_split(self):
+        """The uninterrupted split, which answers the question about the repeated name
+        with a new one; returns the files it wrote and the seconds it took."""
+        where = self.place("reference")
+        write_files(where, {"MENU.TXT": self.menu, "OUT": None})
+        started = time.monotonic()
+        done = subprocess.run([BRIVEL, "-gso", "-f", "MENU.TXT", "-d", "OUT"], cwd=where,
+                              input=b"n\nSLAST\n", capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr[-300:])
+        return where, read_files(where), time.monotonic() - started
+
+    def assert_interrupted(self, code, errors):
+        self.assertEqual(code, 122, errors[-300:])
+        self.assertTrue(errors.endswith(TERMINATED), errors[-300:])
+        self.assertNotIn(b"Exit status", errors)
+
+    def test_split_interrupted_at_random_moments(self):
+        _, reference, seconds = self.reference_split()
+        rng = random.Random(SEED + 1)
+        for number in range(TRIALS):
+            with self.subTest(trial=number):
+                where = self.place("split%02d" % number)
+                write_files(where, {"MENU.TXT": self.menu, "OUT": None})
+                trial = Trial(["-gso", "-f", "MENU.TXT", "-d", "OUT"], where)
+                code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds))
+                self.assert_interrupted(code, trial.errors)
+                found = read_files(where)
+                self.assertEqual(found.pop("MENU.TXT"), self.menu)
+                assert_prefixes(self, found, reference)
+
+    def test_build_interrupted_at_random_moments(self):
+        split_at, split, _ = self.reference_split()
+        started = time.monotonic()
+        done = subprocess.run([BRIVEL, "-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"],
+                              cwd=split_at, capture_output=True, timeout=120)
+        seconds = time.monotonic() - started
+        self.assertEqual(done.returncode, 0, done.stderr[-300:])
+        reference = read_files(split_at)
+        pieces = {name: content for name, content in split.items() if name.startswith("OUT/")}
+        structure = pieces.pop("OUT/MENU.str")
+        # The structure file waits whole in the FIFO's buffer.
+        self.assertLess(len(structure), 65536)
+        rng = random.Random(SEED + 2)
+        for number in range(TRIALS):
+            with self.subTest(trial=number):
+                where = self.place("build%02d" % number)
+                write_files(where, pieces)
+                fifo = os.path.join(where, "OUT", "MENU.str")
+                os.mkfifo(fifo)
+                held = os.open(fifo, os.O_RDWR)
+                os.write(held, structure)
+                trial = Trial(["-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"], where)
+                code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds))
+                os.close(held)
+                self.assert_interrupted(code, trial.errors)
+                found = read_files(where)
+                self.assertEqual({k: v for k, v in found.items() if k != "NEW.MNU"}, pieces)
+                assert_prefixes(self, found, reference)
+
+    def test_ctrl_c_at_a_console_question(self):
+        # arguments, files, the question awaited
+        rows = [
+            ("split", ["-gso", "-f", "MENU.TXT", "-d", "OUT"],
+             b"\nOutput menu file OUT\\S0000.mnu exists - overwrite <n>: "),
+            ("build", ["-bm", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"],
+             b"\nOutput menu file NEW.MNU exists - overwrite <n>: "),
+        ]
+        where, reference, _ = self.reference_split()
+        pieces = {name: content for name, content in reference.items() if name.startswith("OUT/")}
+        for name, args, question in rows:
+            with self.subTest(name):
+                self.setUp()
+                old = {"NEW.MNU": b"the user's own menu\r\n"} if name == "build" else {}
+                files = dict(pieces if name == "build" else {"OUT": None},
+                             **{"MENU.TXT": self.menu}, **old)
+                run = self.console(args, files)
+                run.expect(question, timeout=60)
+                run.interrupt()
+                self.assert_interrupted(run.finish(timeout=60), run.errors)
+                found = read_files(self.dir)
+                self.assertEqual(found.pop("MENU.TXT"), self.menu)
+                if name == "build":
+                    self.assertEqual(found, dict(pieces, **old))
+                else:
+                    assert_prefixes(self, found, reference)
+
+
+if __name__ == "__main__":
+    unittest.main()
