@@ -177,7 +177,7 @@ struct Counts {
   long long round_trips = 0;
   long long long_structure_lines = 0;
   long long dropped_lines = 0;
-  long long blank_name_lines = 0;
+  long long misread_name_lines = 0;
 };
 Counts counts;
 
@@ -188,9 +188,9 @@ void write_counts() {
   if (out == nullptr) return;
   std::fprintf(out,
                "inputs %lld round_trips %lld long_structure_lines %lld dropped_lines %lld "
-               "blank_name_lines %lld\n",
+               "misread_name_lines %lld\n",
                counts.inputs, counts.round_trips, counts.long_structure_lines,
-               counts.dropped_lines, counts.blank_name_lines);
+               counts.dropped_lines, counts.misread_name_lines);
   std::fclose(out);
 }
 
@@ -198,7 +198,7 @@ void count(const brivel::model::Split& split) {
   ++counts.inputs;
   counts.long_structure_lines += split.faults.long_structure_line;
   counts.dropped_lines += split.faults.dropped_line;
-  counts.blank_name_lines += split.faults.blank_name_line;
+  counts.misread_name_lines += split.faults.misread_name_line;
 }
 
 }  // namespace
@@ -269,9 +269,9 @@ void round_trip(const std::uint8_t* data, std::size_t size) {
   check_files(request, menu, split, &model.text);
   ++counts.round_trips;
   // By the rules of the two commands the round trip of -gs is faithful, unless a header
-  // line is too long for one read of the structure file or a name line reads as blank.
+  // line is too long for one read of the structure file or a name line reads back as something else.
   if (!request.main_menus && !split.faults.long_structure_line &&
-      !split.faults.blank_name_line) {
+      !split.faults.misread_name_line) {
     require(model.status == 0 && model.text == split.faithful,
             "the model is not faithful: " + escaped(model.text) + " against " +
                 escaped(split.faithful));

@@ -33,9 +33,9 @@ struct Faults {
   bool long_structure_line = false;
   /// A line of the menu file went into no file (-gm: a submenu header before any file).
   bool dropped_line = false;
-  /// A name line reads back as a blank line (the name begins with a CR): the build
-  /// passes over it and leaves its piece out.
-  bool blank_name_line = false;
+  /// A name line does not read back as the name: a name that begins with a CR reads as
+  /// a blank line, one that begins with "**" as a header. The build leaves its piece out.
+  bool misread_name_line = false;
 };
 
 /// The outcome of a split: its status and every file it made (host path, as text).
@@ -143,7 +143,9 @@ class SplitModel {
   }
 
   void write_name_line() {
-    if (plain_.starts_with('\r')) split_.faults.blank_name_line = true;
+    std::string line = "    " + plain_ + "\n";
+    const std::optional<int> read_back = structure_rule(line);
+    if (!read_back || *read_back < 0 || line != plain_) split_.faults.misread_name_line = true;
     write_structure("    " + plain_ + "\n");
   }
 
