@@ -47,6 +47,7 @@ bool OpenFile::open_descriptor(std::string_view dos_path, int flags) {
   may_block_ = !S_ISREG(status.st_mode);
   device_ = status.st_dev;
   inode_ = status.st_ino;
+  size_at_open_ = static_cast<std::uint64_t>(status.st_size);
   next_ = first_open_file;
   if (next_ != nullptr) next_->previous_ = this;
   first_open_file = this;
@@ -83,6 +84,7 @@ TextReader::~TextReader() { close(); }
 bool TextReader::open(std::string_view dos_path) {
   close();
   begin_ = end_ = 0;
+  position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
   return open_descriptor(dos_path, O_RDONLY);
 }
@@ -98,13 +100,20 @@ bool TextReader::fill() {
       failed_ = true;
       return false;
     }
+    position_ += static_cast<std::uint64_t>(got);
     // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
     const char* stop = static_cast<const char*>(std::memchr(block_.get(), kCtrlZ, got));
-    exhausted_ = got == 0 || stop != nullptr;
+    exhausted_ = got == 0 || stop != nullptr || ends_regular_file(static_cast<std::size_t>(got));
     begin_ = 0;
     end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
     return end_ > 0;
   }
+}
+
+bool TextReader::ends_regular_file(std::size_t got) const {
+  // A short read that reaches the size of a regular file at its open has read it all: a
+  // further read would only confirm the end, at the price of one system call per file.
+  return !may_block() && got < kBlockSize && position_ >= size_at_open();
 }
 
 bool TextReader::has_data() {
@@ -156,6 +165,7 @@ bool TextReader::rewind() {
   check_interrupt();
   if (!is_open() || ::lseek(descriptor(), 0, SEEK_SET) != 0) return false;
   begin_ = end_ = 0;
+  position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
   return true;
 }

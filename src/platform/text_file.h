@@ -35,6 +35,8 @@ class OpenFile {
   /// True when the file is no regular file (a FIFO, a device), whose reads and writes
   /// may have to wait.
   bool may_block() const { return may_block_; }
+  /// The size that the file had when it was opened.
+  std::uint64_t size_at_open() const { return size_at_open_; }
 
  private:
   friend void close_all_files();
@@ -47,6 +49,7 @@ class OpenFile {
   // identity test needs one query of the named file only.
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
+  std::uint64_t size_at_open_ = 0;
   OpenFile* next_ = nullptr;
   OpenFile* previous_ = nullptr;
 };
@@ -77,6 +80,8 @@ class TextReader final : public OpenFile {
   void close_for_ending() override;
   /// Reads the next block of the file; false at the end of the text or on a failure.
   bool fill();
+  /// True when a read of `got` bytes has reached the end of a regular file.
+  bool ends_regular_file(std::size_t got) const;
   /// True when a byte is buffered or could be read; at the end sets the indicator.
   bool has_data();
   /// Moves the buffered text up to the next line end into `line`, within `limit`
@@ -88,7 +93,8 @@ class TextReader final : public OpenFile {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
-  bool exhausted_ = false;  // the end of the file or a Ctrl-Z was read
+  bool exhausted_ = false;      // the end of the file or a Ctrl-Z was read
+  std::uint64_t position_ = 0;  // the bytes read from the file so far
 };
 
 /// A DOS text file open for writing (mode "wt": created, or emptied when it exists).
