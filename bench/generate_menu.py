@@ -43,8 +43,9 @@ def base36(number):
 class MenuWriter:
     """Draws the lines of a menu file from one seeded generator."""
 
-    def __init__(self, seed):
+    def __init__(self, seed, submenu_items):
         self.rng = random.Random(seed)
+        self.submenu_items = submenu_items
         self.mains = 0
         self.submenus = 0
 
@@ -77,7 +78,7 @@ class MenuWriter:
 
     def submenu(self):
         self.submenus += 1
-        return ["**S" + base36(self.submenus) + " " + self.title()] + self.items(4, 60)
+        return ["**S" + base36(self.submenus) + " " + self.title()] + self.items(*self.submenu_items)
 
     def introduction(self):
         return ["Menu file written for the benchmarks", ""] + self.items(2, 5)
@@ -91,9 +92,9 @@ class MenuWriter:
                 yield self.submenu()
 
 
-def write_menu(out, size, seed, line_end):
+def write_menu(out, size, seed, line_end, submenu_items):
     """Writes lines to `out` until at least `size` bytes are written; returns the counts."""
-    writer = MenuWriter(seed)
+    writer = MenuWriter(seed, submenu_items)
     written = 0
     for lines in writer.chunks():
         data = "".join(line + line_end for line in lines).encode("ascii")
@@ -103,20 +104,34 @@ def write_menu(out, size, seed, line_end):
             return written, writer.mains, writer.submenus
 
 
+def item_range(text):
+    """LOW-HIGH as a pair of numbers, 0 <= LOW <= HIGH."""
+    low, _, high = text.partition("-")
+    try:
+        pair = (int(low), int(high))
+    except ValueError:
+        pair = (1, 0)
+    if not 0 <= pair[0] <= pair[1]:
+        raise argparse.ArgumentTypeError("not LOW-HIGH: %r" % text)
+    return pair
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("size", type=float, help="size of the file in MiB (at least)")
     parser.add_argument("output", help="the menu file to write ('-' for standard output)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generator (1)")
     parser.add_argument("--crlf", action="store_true", help="end lines with CR LF, not LF")
+    parser.add_argument("--items", type=item_range, default=(4, 60), metavar="LOW-HIGH",
+                        help="item lines of a submenu (4-60)")
     args = parser.parse_args()
     line_end = "\r\n" if args.crlf else "\n"
     size = int(args.size * MIB)
     if args.output == "-":
-        counts = write_menu(sys.stdout.buffer, size, args.seed, line_end)
+        counts = write_menu(sys.stdout.buffer, size, args.seed, line_end, args.items)
     else:
         with open(args.output, "wb", buffering=MIB) as out:
-            counts = write_menu(out, size, args.seed, line_end)
+            counts = write_menu(out, size, args.seed, line_end, args.items)
     print("%s: %d bytes, %d main menus, %d submenus" % ((args.output,) + counts),
           file=sys.stderr)
 

@@ -5,8 +5,8 @@
 # order; then the peak memory of each brivel run. Prints the table of the README's
 # Performance section and writes it to build/bench-work/results.md.
 #
-# Usage: bench/run.sh [--sizes "50 500"] [--runs N] [--seed N] [--crlf] [--micro]
-#                     [--work DIR]
+# Usage: bench/run.sh [--sizes "50 500"] [--runs N] [--seed N] [--crlf] [--items A-B]
+#                     [--micro] [--work DIR]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,6 +16,7 @@ SIZES="50 500"
 RUNS=""
 SEED=1
 CRLF=""
+ITEMS=4-60
 MICRO=""
 
 usage() {
@@ -25,10 +26,11 @@ usage() {
   --runs N       timed runs of each command (default 10 up to 100 MiB, 5 above)
   --seed N       seed of the menu file generator (default 1)
   --crlf         menu files with CR LF line ends (default LF)
+  --items A-B    item lines of a submenu (default 4-60)
   --micro        run the micro-benchmarks (brivel_micro) as well
   --work DIR     scratch directory, on a disk and not tmpfs (default build/bench-work)
 EOF
-  exit 2
+  exit "${1:-2}"
 }
 
 parse_options() {
@@ -38,6 +40,8 @@ parse_options() {
       --runs) RUNS=${2:?}; shift 2 ;;
       --seed) SEED=${2:?}; shift 2 ;;
       --crlf) CRLF=--crlf; shift ;;
+      --items) ITEMS=${2:?}; shift 2 ;;
+      -h | --help) usage 0 ;;
       --micro) MICRO=yes; shift ;;
       --work) WORK=$(realpath -m "${2:?}"); shift 2 ;;
       *) usage ;;
@@ -86,9 +90,9 @@ build_brivel() {
 # Makes MENU.TXT of $1 MiB in the current directory unless it is there from an earlier
 # run with the same settings.
 make_menu() {
-  local settings="$1 MiB, seed $SEED ${CRLF:-lf}"
+  local settings="$1 MiB, seed $SEED ${CRLF:-lf}, items $ITEMS"
   if [ ! -s MENU.TXT ] || [ "$(cat MENU.settings 2>/dev/null)" != "$settings" ]; then
-    python3 "$ROOT/bench/generate_menu.py" "$1" MENU.TXT --seed "$SEED" $CRLF
+    python3 "$ROOT/bench/generate_menu.py" "$1" MENU.TXT --seed "$SEED" --items "$ITEMS" $CRLF
     echo "$settings" >MENU.settings
   fi
 }
