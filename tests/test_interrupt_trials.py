@@ -69,11 +69,11 @@ class Trial:
                 break
             self.errors += chunk
 
-    def interrupt_after(self, delay):
+    def interrupt_after(self, delay, timeout=60):
         self.wait_for_banner()
         time.sleep(delay)
         self.process.send_signal(signal.SIGINT)
-        _, rest = self.process.communicate(timeout=60)
+        _, rest = self.process.communicate(timeout=timeout)
         self.errors += rest
         os.close(self.input_read)
         os.close(self.input_write)
@@ -178,6 +178,26 @@ class InterruptTrials(ScratchTestCase):
                     self.assertEqual(found, dict(pieces, **old))
                 else:
                     assert_prefixes(self, found, reference)
+
+
+class InterruptWhileAWriteWaits(ScratchTestCase):
+    @unittest.expectedFailure
+    def test_ctrl_c_ends_a_build_into_a_fifo_that_nobody_reads(self):
+        """Known fault: the ending flushes the output menu file and waits for the FIFO to
+        take the rest, with Ctrl-C ignored by then, so the run never ends."""
+        write_files(self.dir, {"S.str": b"BIG.mnu\n", "BIG.mnu": (b"y" * 60 + b"\n") * 20000})
+        fifo = os.path.join(self.dir, "NEW.MNU")
+        os.mkfifo(fifo)
+        held = os.open(fifo, os.O_RDWR)
+        self.addCleanup(os.close, held)
+        trial = Trial(["-bmo", "NEW.MNU", "-f", "S.str"], self.dir)
+        try:
+            code = trial.interrupt_after(0.5, timeout=5)
+        except subprocess.TimeoutExpired:
+            trial.process.kill()
+            trial.process.communicate()
+            self.fail("the run did not end after Ctrl-C")
+        self.assertEqual(code, 122)
 
 
 if __name__ == "__main__":
