@@ -181,10 +181,9 @@ class InterruptTrials(ScratchTestCase):
 
 
 class InterruptWhileAWriteWaits(ScratchTestCase):
-    @unittest.expectedFailure
     def test_ctrl_c_ends_a_build_into_a_fifo_that_nobody_reads(self):
-        """Known fault: the ending flushes the output menu file and waits for the FIFO to
-        take the rest, with Ctrl-C ignored by then, so the run never ends."""
+        """The ending flushes the output menu file without waiting for a FIFO that will
+        never take the rest: what it cannot take is dropped and the run ends."""
         write_files(self.dir, {"S.str": b"BIG.mnu\n", "BIG.mnu": (b"y" * 60 + b"\n") * 20000})
         fifo = os.path.join(self.dir, "NEW.MNU")
         os.mkfifo(fifo)

@@ -46,11 +46,9 @@ bool install_interrupt_handler(InterruptHandler handler) {
 std::string interrupt_install_error() { return std::strerror(install_errno); }
 
 void ignore_interrupts() {
+  // The signal is still recorded, but calls nothing any more: a Ctrl-C while the run
+  // ends only stops a wait that would hold the ending up.
   interrupts_ignored = true;
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
 }
 
 void check_interrupt() {
@@ -72,12 +70,14 @@ bool wait_until_ready(int descriptor, bool for_writing) {
     struct pollfd wanted {
       descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0
     };
-    result = ::ppoll(&wanted, 1, nullptr, &during);
+    // A run that ends after a Ctrl-C waits for nobody: what cannot go now is dropped.
+    const struct timespec no_time {};
+    const bool ending_after_interrupt = interrupts_ignored && interrupt_pending != 0;
+    result = ::ppoll(&wanted, 1, ending_after_interrupt ? &no_time : nullptr, &during);
   }
-  const int wait_errno = errno;
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   check_interrupt();
-  return result >= 0 || wait_errno == EINTR;
+  return result > 0;
 }
 
 }  // namespace brivel

@@ -18,7 +18,8 @@ bool install_interrupt_handler(InterruptHandler handler);
 /// The host's message for a failed install_interrupt_handler.
 std::string interrupt_install_error();
 
-/// From now on SIGINT is ignored: a further Ctrl-C has no effect.
+/// From now on a Ctrl-C calls no handler: the run is ending. Once one has come, no wait
+/// holds the ending up any more (wait_until_ready answers at once).
 void ignore_interrupts();
 
 /// Calls the installed handler if an interrupt has arrived and interrupts are not
@@ -26,7 +27,7 @@ void ignore_interrupts();
 void check_interrupt();
 
 /// Waits until `descriptor` is ready for reading (or writing), letting SIGINT in only
-/// during the wait. Returns false if the wait itself failed.
+/// during the wait. True when it is ready; false when the wait failed or was cut short.
 bool wait_until_ready(int descriptor, bool for_writing);
 
 }  // namespace brivel
