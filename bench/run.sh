@@ -77,7 +77,7 @@ check_disk() {
   case $type in
     tmpfs | ramfs) echo "bench: $WORK is on $type; give a directory on a disk with --work" >&2; exit 1 ;;
   esac
-  echo "Scratch directory: $WORK ($type)"
+  echo "Scratch directory: $WORK ($type); $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 build_brivel() {
@@ -108,7 +108,9 @@ peak_rss() {
   awk -F': ' '/Maximum resident set size/ { print $2 }' rss.txt
 }
 
-# hyperfine with the settings of this run; $1 is the file of its results.
+# hyperfine with the settings of this run; $1 is the file of its results. Each run starts
+# in an empty place with nothing left to write back (sync), so that the write-back of
+# one run does not fall into the next.
 compare() {
   local json=$1
   shift
@@ -117,17 +119,17 @@ compare() {
 
 bench_split() {
   compare split.json \
-    -n "brivel -gso" --prepare 'rm -rf OUT && mkdir OUT' \
+    -n "brivel -gso" --prepare 'rm -rf OUT && mkdir OUT && sync' \
     "$BRIVEL -gso -f MENU.TXT -d OUT </dev/null" \
-    -n csplit --prepare 'rm -rf OUT2 && mkdir OUT2' \
+    -n csplit --prepare 'rm -rf OUT2 && mkdir OUT2 && sync' \
     "csplit -s -z -n 6 -f OUT2/x MENU.TXT '/^\*\*[^*]/' '{*}' </dev/null"
 }
 
 bench_build() {
   compare build.json \
-    -n "brivel -bmo" --prepare 'rm -f NEW.MNU' \
+    -n "brivel -bmo" --prepare 'rm -f NEW.MNU && sync' \
     "$BRIVEL -bmo NEW.MNU -f 'OUT\\MENU.str' -d OUT </dev/null" \
-    -n cat --prepare 'rm -f CAT.MNU' \
+    -n cat --prepare 'rm -f CAT.MNU && sync' \
     "xargs -d '\\n' -a pieces.lst cat >CAT.MNU </dev/null"
 }
 
@@ -165,8 +167,8 @@ report() {
   python3 - "${CRLF:-lf}" "${dirs[@]}" <<'EOF' | tee "$WORK/results.md"
 import json, sys
 
-def means(path):
-    return [r["mean"] for r in json.load(open(path))["results"]]
+def medians(path):
+    return [r["median"] for r in json.load(open(path))["results"]]
 
 line_ends = "CR LF" if sys.argv[1] == "--crlf" else "LF"
 print("| menu file | pieces | split: brivel s | csplit s | ratio | build: brivel s | cat s "
@@ -175,8 +177,8 @@ print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|")
 worst = {"split": 0, "build": 0, "rss": 0}
 for d in sys.argv[2:]:
     size, nbytes, pieces, split_rss, build_rss, trip = open(d + "/row.txt").read().split()
-    brivel_split, csplit = means(d + "/split.json")
-    brivel_build, cat = means(d + "/build.json")
+    brivel_split, csplit = medians(d + "/split.json")
+    brivel_build, cat = medians(d + "/build.json")
     rss = [int(split_rss) / 1024, int(build_rss) / 1024]
     worst["split"] = max(worst["split"], brivel_split / csplit)
     worst["build"] = max(worst["build"], brivel_build / cat)
@@ -188,6 +190,10 @@ for d in sys.argv[2:]:
 def verdict(ok):
     return "met" if ok else "NOT met"
 
+print()
+print("Times in seconds are hyperfine's medians over the timed runs, on a warm page cache; "
+      "the ratio is brivel's time over the standard tool's. Peak RSS is /usr/bin/time's "
+      "maximum resident set size.")
 print()
 print("Goals: split at most 0.6 of csplit (worst %.2f: %s), build at most 1.0 of cat "
       "(worst %.2f: %s), peak memory under 4 MiB (worst %.1f MiB: %s)."
