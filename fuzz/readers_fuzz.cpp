@@ -114,8 +114,8 @@ std::string text_without_empty_pieces(const std::uint8_t* data, std::size_t size
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string directory = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                          "/readers_fuzz.XXXXXX";
+  std::string directory =
+      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/readers_fuzz.XXXXXX";
   if (mkdtemp(directory.data()) == nullptr) fail("cannot make a scratch directory");
   scratch_path = directory + "/input.mnu";
   return 0;

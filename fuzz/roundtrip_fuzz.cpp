@@ -189,8 +189,8 @@ void write_counts() {
   std::fprintf(out,
                "inputs %lld round_trips %lld long_structure_lines %lld dropped_lines %lld "
                "misread_name_lines %lld\n",
-               counts.inputs, counts.round_trips, counts.long_structure_lines,
-               counts.dropped_lines, counts.misread_name_lines);
+               counts.inputs, counts.round_trips, counts.long_structure_lines, counts.dropped_lines,
+               counts.misread_name_lines);
   std::fclose(out);
 }
 
@@ -234,48 +234,58 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-void round_trip(const std::uint8_t* data, std::size_t size) {
-  const brivel::model::SplitRequest request = request_of(data[0]);
-  const std::string_view menu(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const brivel::model::Split split = brivel::model::SplitModel(request, menu).run();
-  count(split);
-  prepare_scratch(request, menu);
-
+/// The split of the menu file: its status and the files it leaves must be the model's.
+/// True when it succeeded, so that the build can follow.
+bool split_as_modelled(const brivel::model::SplitRequest& request, std::string_view menu,
+                       const brivel::model::Split& split) {
   std::string errors;
   std::string directory = "OUT";
-  const auto mode = request.main_menus ? brivel::GenerateMode::kMainMenus
-                                       : brivel::GenerateMode::kSubmenus;
+  const auto mode =
+      request.main_menus ? brivel::GenerateMode::kMainMenus : brivel::GenerateMode::kSubmenus;
+  const int include = request.include ? 1 : 0;
   const int generated = run_captured(
-      [&] { return brivel::run_generate(request.menu_name, directory, true, mode,
-                                        request.include ? 1 : 0); },
+      [&] { return brivel::run_generate(request.menu_name, directory, true, mode, include); },
       errors);
-  require(generated == split.status, "split status " + std::to_string(generated) +
-                                         ", model " + std::to_string(split.status));
+  require(generated == split.status,
+          "split status " + std::to_string(generated) + ", model " + std::to_string(split.status));
   check_ending(generated, errors);
-  if (generated != 0) {
-    check_files(request, menu, split, nullptr);
-    return;
-  }
+  if (generated != 0) check_files(request, menu, split, nullptr);
+  return generated == 0;
+}
 
+/// The build from the split's structure file: its status and the output menu file must be
+/// the model's, and for -gs the round trip must be faithful where the commands allow it.
+void build_as_modelled(const brivel::model::SplitRequest& request, std::string_view menu,
+                       const brivel::model::Split& split) {
   const brivel::model::Build model = brivel::model::build_from(split);
+  std::string errors;
   std::string menu_name = "NEW.MNU";
   std::string structure_name = split.structure_path;
   std::replace(structure_name.begin(), structure_name.end(), '/', '\\');
   const int built = run_captured(
       [&] { return brivel::run_build(structure_name, menu_name, "OUT", true, false); }, errors);
   if (!model.known) return;
-  require(built == model.status, "build status " + std::to_string(built) + ", model " +
-                                     std::to_string(model.status));
+  require(built == model.status,
+          "build status " + std::to_string(built) + ", model " + std::to_string(model.status));
   check_files(request, menu, split, &model.text);
   ++counts.round_trips;
   // By the rules of the two commands the round trip of -gs is faithful, unless a header
-  // line is too long for one read of the structure file or a name line reads back as something else.
-  if (!request.main_menus && !split.faults.long_structure_line &&
-      !split.faults.misread_name_line) {
-    require(model.status == 0 && model.text == split.faithful,
-            "the model is not faithful: " + escaped(model.text) + " against " +
-                escaped(split.faithful));
-  }
+  // line is too long for one read of the structure file or a name line reads back as
+  // something else.
+  const brivel::model::Faults& faults = split.faults;
+  if (request.main_menus || faults.long_structure_line || faults.misread_name_line) return;
+  require(
+      model.status == 0 && model.text == split.faithful,
+      "the model is not faithful: " + escaped(model.text) + " against " + escaped(split.faithful));
+}
+
+void round_trip(const std::uint8_t* data, std::size_t size) {
+  const brivel::model::SplitRequest request = request_of(data[0]);
+  const std::string_view menu(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const brivel::model::Split split = brivel::model::SplitModel(request, menu).run();
+  count(split);
+  prepare_scratch(request, menu);
+  if (split_as_modelled(request, menu, split)) build_as_modelled(request, menu, split);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ inline constexpr int kTerminated = -901;
 
 /// What the split is asked to do.
 struct SplitRequest {
-  std::string menu_name;  ///< as given after -f; "\" or "/" separate directories
+  std::string menu_name;    ///< as given after -f; "\" or "/" separate directories
   bool main_menus = false;  ///< -gm rather than -gs
   bool include = false;     ///< the letter i
 };

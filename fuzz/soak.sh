@@ -15,7 +15,10 @@ build=$(realpath -m "${BUILD:-$root/build}")/soak
 work=$(realpath -m "${SOAK_DIR:-$build/work}")
 limit_kib=4096
 
-command -v /usr/bin/time >/dev/null || { echo "soak: needs GNU time (apt-get install time)"; exit 2; }
+if [[ ! -x /usr/bin/time ]]; then
+  echo "soak: needs GNU time (apt-get install time)"
+  exit 2
+fi
 mkdir -p "$build"
 {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIVEL_TESTS=OFF &&
@@ -90,6 +93,7 @@ for kib in "$split_kib" "$build_kib"; do ((kib < limit_kib)) || status=1; done
 echo "menu file: $menu_bytes bytes, $pieces pieces"
 echo "split (-gso): peak $split_kib KiB, $split_wall"
 echo "build (-bmo): peak $build_kib KiB, $build_wall"
-echo "round trip: $round_trip; peak limit $limit_kib KiB: $([[ $status == 0 ]] && echo kept || echo BROKEN)"
+kept=$( ((split_kib < limit_kib && build_kib < limit_kib)) && echo kept || echo BROKEN)
+echo "round trip: $round_trip; peak limit $limit_kib KiB: $kept"
 cd / && [[ ${KEEP:-0} == 1 ]] || rm -rf "$work"
 exit $status

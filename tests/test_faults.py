@@ -74,7 +74,8 @@ class FullDevice(FaultTestCase):
                 self.setUp()
                 os.mkdir(self.path("OUT"))
                 os.symlink("/dev/full", self.path("OUT/" + link))
-                result = self.run_brivel(["-gso", "-f", "MENU.TXT", "-d", "OUT"], {"MENU.TXT": MENU})
+                result = self.run_brivel(["-gso", "-f", "MENU.TXT", "-d", "OUT"],
+                                         {"MENU.TXT": MENU})
                 self.assert_failed(result, b"brivel: Write error on OUT\\%s.\n" % link.encode(),
                                    -224, files)
 
