@@ -253,7 +253,7 @@ TEST_F(OutputNameTest, CutsLeaveOnePlainWord) {
   const std::pair<std::string, std::string> cases[] = {
       {"MENU.TXT", "MENU.mnu"},     {"MENU.TXT.BAK", "MENU.mnu"},
       {"  MAIN MENU", "MAIN.mnu"},  {"\t X\tY", "X.mnu"},
-      {"A B.C", "A.mnu"},           {"SUB\n", "SUB\n.mnu"},
+      {"A B.C", "A.mnu"},           {"SUB\t\n", "SUB.mnu"},
       {"ABCDEFGH", "ABCDEFGH.mnu"}, {"ABCDEFGH.IJK", "ABCDEFGH.mnu"},
   };
   for (const auto& [proposal, plain_name] : cases) {
@@ -314,11 +314,15 @@ TEST_F(OutputNameTest, BothTestsFailTogetherWithOnePrompt) {
                 "\nInvalid character in structure filename C:NEW.\n" + replaced());
 }
 
-TEST_F(OutputNameTest, NulByteIsAnInvalidCharacter) {
-  Dialogue d{.name = "AB\0C"s};
-  run(d, "ABC\n");
-  EXPECT_EQ(d.name, "ABC.mnu");
-  EXPECT_EQ(d.output, "\nInvalid character in output menu filename AB\0C.\n"s + replaced());
+TEST_F(OutputNameTest, ControlCharactersAndAsterisksAreInvalidCharacters) {
+  // Each would make a name that the structure file cannot give back: "\rA.mnu" reads as
+  // a blank line and "**A.mnu" as a header, so the build would leave the piece out.
+  for (const std::string& name : {"AB\0C"s, "\rA"s, "**A"s, "A*"s, "A\x1b"s, "A\x7f"s}) {
+    Dialogue d{.name = name};
+    run(d, "ABC\n");
+    EXPECT_EQ(d.name, "ABC.mnu");
+    EXPECT_EQ(d.output, "\nInvalid character in output menu filename " + name + ".\n" + replaced());
+  }
 }
 
 TEST_F(OutputNameTest, NameEmptiedByTheCutsIsRefused) {

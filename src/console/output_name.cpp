@@ -18,12 +18,9 @@
 namespace brivel {
 namespace {
 
-using std::string_view_literals::operator""sv;
-
 constexpr int kPasses = 5;
 constexpr std::size_t kBaseNameLimit = 8;
-// A NUL byte names no file either, so it is refused with the path characters.
-constexpr std::string_view kRefusedCharacters = ":./\\\0"sv;
+constexpr std::string_view kPathCharacters = ":./\\";
 constexpr std::string_view kBlanks = " \t";
 
 /// What stays the same through every pass of one dialogue.
@@ -48,6 +45,15 @@ void cut_to_base_name(std::string& name) {
   name.resize(std::min(name.find_first_of(kBlanks), name.size()));
 }
 
+/// True for a character that no base name may hold: the path characters; a NUL or any
+/// other control character, and "*", which no DOS name holds and which would make the
+/// name line of the structure file read back as something else (a blank line for a
+/// leading CR, a header for a leading "**"), so that the build would leave the file out.
+bool is_refused(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return kPathCharacters.find(c) != std::string_view::npos || c == '*' || byte < 32 || byte == 127;
+}
+
 /// Writes the too-long message, which names the header on the first pass.
 void report_too_long(const Request& request, std::string_view name, int pass) {
   if (pass == 1) {
@@ -65,7 +71,7 @@ bool report_refusal(const Request& request, std::string_view name, int pass) {
     write_texts({"\nEmpty ", request.kind, " filename.\n"});
     return true;
   }
-  const bool invalid = name.find_first_of(kRefusedCharacters) != std::string_view::npos;
+  const bool invalid = std::any_of(name.begin(), name.end(), is_refused);
   if (invalid) write_texts({"\nInvalid character in ", request.kind, " filename ", name, ".\n"});
   const bool too_long = name.size() > kBaseNameLimit;
   if (too_long) report_too_long(request, name, pass);
