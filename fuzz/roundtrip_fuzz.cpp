@@ -177,7 +177,6 @@ struct Counts {
   long long round_trips = 0;
   long long long_structure_lines = 0;
   long long dropped_lines = 0;
-  long long misread_name_lines = 0;
 };
 Counts counts;
 
@@ -186,11 +185,9 @@ void write_counts() {
   if (path == nullptr) return;
   std::FILE* out = std::fopen(path, "a");
   if (out == nullptr) return;
-  std::fprintf(out,
-               "inputs %lld round_trips %lld long_structure_lines %lld dropped_lines %lld "
-               "misread_name_lines %lld\n",
-               counts.inputs, counts.round_trips, counts.long_structure_lines, counts.dropped_lines,
-               counts.misread_name_lines);
+  std::fprintf(out, "inputs %lld round_trips %lld long_structure_lines %lld dropped_lines %lld\n",
+               counts.inputs, counts.round_trips, counts.long_structure_lines,
+               counts.dropped_lines);
   std::fclose(out);
 }
 
@@ -198,7 +195,6 @@ void count(const brivel::model::Split& split) {
   ++counts.inputs;
   counts.long_structure_lines += split.faults.long_structure_line;
   counts.dropped_lines += split.faults.dropped_line;
-  counts.misread_name_lines += split.faults.misread_name_line;
 }
 
 }  // namespace
@@ -270,10 +266,8 @@ void build_as_modelled(const brivel::model::SplitRequest& request, std::string_v
   check_files(request, menu, split, &model.text);
   ++counts.round_trips;
   // By the rules of the two commands the round trip of -gs is faithful, unless a header
-  // line is too long for one read of the structure file or a name line reads back as
-  // something else.
-  const brivel::model::Faults& faults = split.faults;
-  if (request.main_menus || faults.long_structure_line || faults.misread_name_line) return;
+  // line is too long for one read of the structure file.
+  if (request.main_menus || split.faults.long_structure_line) return;
   require(
       model.status == 0 && model.text == split.faithful,
       "the model is not faithful: " + escaped(model.text) + " against " + escaped(split.faithful));

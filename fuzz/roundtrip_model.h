@@ -33,9 +33,6 @@ struct Faults {
   bool long_structure_line = false;
   /// A line of the menu file went into no file (-gm: a submenu header before any file).
   bool dropped_line = false;
-  /// A name line does not read back as the name: a name that begins with a CR reads as
-  /// a blank line, one that begins with "**" as a header. The build leaves its piece out.
-  bool misread_name_line = false;
 };
 
 /// The outcome of a split: its status and every file it made (host path, as text).
@@ -79,8 +76,12 @@ inline std::string header_name(std::string_view line) {
   return std::string(line);
 }
 
-/// How naming a file ends with o given and no answer to be had.
-enum class Naming { kNamed, kEmptyProposal, kAsks };
+/// A character that no base name may hold: one of ":./\\", "*", or a control character
+/// (with NUL and DEL), any of which would keep its name line from reading back.
+inline bool refused_in_names(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::string_view(":./\\*").find(c) != std::string_view::npos || byte < 32 || byte == 127;
+}
 
 /// The split, one step at a time, in the order the command takes them.
 class SplitModel {
@@ -121,8 +122,8 @@ class SplitModel {
     std::string_view name = proposal.substr(0, proposal.find('.'));
     name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
     name = name.substr(0, name.find_first_of(" \t"));
-    const bool refused = name.empty() || name.size() > 8 ||
-                         name.find_first_of(std::string_view(":./\\\0", 5)) != name.npos;
+    const bool refused =
+        name.empty() || name.size() > 8 || std::any_of(name.begin(), name.end(), refused_in_names);
     if (refused) return kTerminated;
     plain_ = std::string(name) + std::string(extension);
     path_ = "OUT/" + plain_;
@@ -142,12 +143,7 @@ class SplitModel {
     write_structure(std::string(prefix) + std::string(bare) + "\n");
   }
 
-  void write_name_line() {
-    std::string line = "    " + plain_ + "\n";
-    const std::optional<int> read_back = structure_rule(line);
-    if (!read_back || *read_back < 0 || line != plain_) split_.faults.misread_name_line = true;
-    write_structure("    " + plain_ + "\n");
-  }
+  void write_name_line() { write_structure("    " + plain_ + "\n"); }
 
   void faithful_header(std::string_view text) {
     if (!split_.faithful.empty() && !split_.faithful.ends_with('\n')) split_.faithful += '\n';

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of fuzz/ for a bounded time, all at once, and prints the
 # executions of each. Usage: fuzz/run.sh [SECONDS_PER_TARGET [WORKERS_PER_TARGET]]
-# (defaults 60 and 1). The seeds of fuzz/corpus/<target> are copied into a working corpus
-# under the build directory, so the committed seeds stay as they are; a finding is kept
-# in build/fuzz/findings and makes the script fail.
+# (defaults 60 and 1). The seeds of fuzz/corpus/<target> join a working corpus under the
+# build directory that grows from run to run, so the committed seeds stay as they are; a
+# finding is kept in build/fuzz/findings and makes the script fail.
 set -euo pipefail
 
 seconds=${1:-60}
@@ -28,7 +28,7 @@ dictionary_of() {
 rm -rf "$build/findings" && mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
   work=$build/run/$target
-  rm -rf "$work" && mkdir -p "$work/corpus"
+  mkdir -p "$work/corpus" && rm -f "$work"/fuzz*.log "$work/fuzz.out" "$work/faults"
   cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
   (
     cd "$work"
@@ -43,7 +43,8 @@ wait
 status=0
 for target in "${targets[@]}"; do
   work=$build/run/$target
-  executions=$(cat "$work"/fuzz*.log "$work/fuzz.out" 2>/dev/null |
+  # Each worker logs to fuzz-N.log; the parent's own output repeats those logs at its end.
+  executions=$(cat "$work"/fuzz-*.log 2>/dev/null |
     awk '/stat::number_of_executed_units/ {sum += $2} END {print sum + 0}')
   echo "$target: $executions executions in ${seconds} s x $workers worker(s)"
   if [[ -f $work/faults ]]; then
