@@ -249,6 +249,10 @@ inline Build build_from(const Split& split) {
     const bool plain = word.find_first_of(":/\\") == std::string::npos;
     const std::string host = host_of(plain ? "OUT\\" + word : word);
     const auto made = split.files.find(host);
+    // A name that holds a NUL names no file.
+    if (made == split.files.end() && host.find('\0') != std::string::npos) {
+      return {-108, build.text};
+    }
     if (made == split.files.end()) {
       std::error_code error;
       if (std::filesystem::exists(host, error)) {
