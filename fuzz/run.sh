@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of fuzz/ for a bounded time, all at once, and prints the
-# executions of each. Usage: fuzz/run.sh [SECONDS_PER_TARGET [WORKERS_PER_TARGET]]
-# (defaults 60 and 1). The seeds of fuzz/corpus/<target> join a working corpus under the
-# build directory that grows from run to run, so the committed seeds stay as they are; a
-# finding is kept in build/fuzz/findings and makes the script fail.
+# Runs the libFuzzer targets of fuzz/ for a bounded time, all at once, and prints the
+# executions of each.
+# Usage: fuzz/run.sh [SECONDS_PER_TARGET [WORKERS_PER_TARGET [TARGET...]]]
+# (defaults 60, 1 and every target). The seeds of fuzz/corpus/<target> join a working
+# corpus under the build directory that grows from run to run, so the committed seeds stay
+# as they are; a finding is kept in build/fuzz/findings and makes the script fail.
 set -euo pipefail
 
 seconds=${1:-60}
@@ -11,6 +12,7 @@ workers=${2:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${BUILD:-$root/build}")/fuzz
 targets=(readers_fuzz command_line_fuzz roundtrip_fuzz)
+if (($# > 2)); then targets=("${@:3}"); fi
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DBRIVEL_FUZZ=ON -DBRIVEL_SANITIZE=ON \
