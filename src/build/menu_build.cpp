@@ -98,16 +98,20 @@ Status MenuBuild::add_header() {
 
 Status MenuBuild::add_source() {
   const std::string path = compose_source_path(line_, directory_);
-  if (!path_exists(path)) {
+  // The open comes first, as one system call tells most sources apart; only a source
+  // that does not open is tested further, so the failures keep their order.
+  TextReader source;
+  const bool opened = source.open(path);
+  if (!opened && !path_exists(path)) {
     return fail(status::kSourceNotFound, "brivel: Menu source file " + path + " does not exist.\n");
   }
   // Copying the output menu file into itself would never end.
-  if (output_.is_same_file(path)) {
+  if (opened ? source.is_same_file(output_) : output_.is_same_file(path)) {
+    source.close();
     return fail(status::kSourceIsOutputMenu,
                 "brivel: Menu source file " + path + " is the output menu file.\n");
   }
-  TextReader source;
-  if (!source.open(path)) {
+  if (!opened) {
     return fail(status::kSourceNotOpened, "brivel: Can not open menu read file " + path + ".\n");
   }
   write_output("Adding " + path + " to menu file.\n");

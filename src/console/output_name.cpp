@@ -123,7 +123,8 @@ bool pass_settles_name(const Request& request, std::string& name, std::string& p
   name.append(request.extension);
   plain_name = name;
   name = join_dos_path(request.directory, plain_name);
-  if (!path_exists(name) || request.overwrite.replaces_without_asking(name)) return true;
+  // The rule first: with o, a name that this run has not made needs no existence test.
+  if (request.overwrite.replaces_without_asking(name) || !path_exists(name)) return true;
   return user_agrees_to_overwrite(request, name, pass);
 }
 

@@ -2,9 +2,10 @@
 // file name in a directory, confirmed before an existing file is replaced.
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
+
+#include "console/created_files.h"
 
 namespace brivel {
 
@@ -29,7 +30,7 @@ class OverwriteRule {
 
  private:
   bool overwrite_;
-  std::set<std::string> created_;
+  CreatedFiles created_;
 };
 
 /// Turns the proposal in `name` into a usable output file name, asking at the console

@@ -71,6 +71,10 @@ bool OpenFile::is_same_file(std::string_view dos_path) const {
          named.st_dev == device_ && named.st_ino == inode_;
 }
 
+bool OpenFile::is_same_file(const OpenFile& other) const {
+  return is_open() && other.is_open() && device_ == other.device_ && inode_ == other.inode_;
+}
+
 void close_all_files() {
   while (first_open_file != nullptr) first_open_file->close_for_ending();
 }

@@ -23,6 +23,8 @@ class OpenFile {
   bool is_open() const { return descriptor_ >= 0; }
   /// True when the open file is `dos_path` itself (same device and inode).
   bool is_same_file(std::string_view dos_path) const;
+  /// True when both files are open and are the same file (same device and inode).
+  bool is_same_file(const OpenFile& other) const;
 
  protected:
   OpenFile() = default;

@@ -1,0 +1,31 @@
+// The record of the files that one run has created. A split may create a file for every
+// header of a menu file of any size, so the record keeps a 64-bit hash of each path, not
+// the path: 8 bytes a slot in one flat table. Two paths that share a hash only make the
+// dialogue ask about a file that it could have replaced: the safe side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace brivel {
+
+class CreatedFiles {
+ public:
+  /// Remembers `path`.
+  void insert(std::string_view path);
+  /// True when `path` was remembered.
+  bool contains(std::string_view path) const;
+
+ private:
+  /// The slot of `key`, or the empty slot where it would go.
+  std::size_t slot_of(std::uint64_t key) const;
+  /// Doubles the table and places every key again.
+  void grow();
+
+  std::vector<std::uint64_t> slots_;  // 0 marks an empty slot; a key is never 0
+  std::size_t count_ = 0;
+};
+
+}  // namespace brivel
