@@ -23,9 +23,9 @@ int answer_or_end(std::string& line, char default_char) {
 /// Asks whether the existing file `menu_name` may be replaced; true for an answer that
 /// begins with "y" or "Y". An empty answer is the default line feed, a no.
 bool overwrite_allowed(int attempt, std::string_view menu_name, std::string& line) {
-  const std::string_view whose = attempt == 1 ? "Output" : "Entered";
-  write_output("\n" + std::string(whose) + " menu file " + std::string(menu_name) +
-               " exists - overwrite <n>: ");
+  write_output(attempt == 1 ? "\nOutput menu file " : "\nEntered menu file ");
+  write_output(menu_name);
+  write_output(" exists - overwrite <n>: ");
   answer_or_end(line, '\n');
   return line.starts_with('y') || line.starts_with('Y');
 }

@@ -55,7 +55,8 @@ Status handle_ordinary_line(Generation& run) {
 /// Records a wanted header and its file in the structure file; with option i the header
 /// line is a comment there and travels as the first line of its menu file instead.
 Status record_wanted_menu(Generation& run) {
-  const std::string prefix = (run.include_headers ? ";" : "") + std::string(run.indent);
+  std::string prefix(run.include_headers ? ";" : "");
+  prefix.append(run.indent);
   Status result = write_structure_header(run, prefix);
   if (result == status::kSuccess) result = write_generated(run.structure, name_line(run));
   if (result == status::kSuccess && run.include_headers) {
@@ -75,8 +76,9 @@ Status start_wanted_menu(Generation& run) {
   const Status opened = open_generated(run, run.output, open_failure,
                                        "brivel: Can not open menu file ", " for writing.\n");
   if (opened != status::kSuccess) return opened;
-  const std::string_view kind = run.mode == GenerateMode::kMainMenus ? "main menu" : "submenu";
-  write_output("Writing " + std::string(kind) + " file: " + run.output.path + ".\n");
+  write_output(run.mode == GenerateMode::kMainMenus ? "Writing main menu file: "
+                                                    : "Writing submenu file: ");
+  write_output(run.output.path + ".\n");
   return record_wanted_menu(run);
 }
 
