@@ -65,13 +65,15 @@ Status MenuBuild::run() {
 
 Status MenuBuild::create_output() {
   // Emptying the structure file would lose the very lines the build is made of.
-  if (structure_.is_same_file(menu_name_)) {
-    return fail(status::kOutputIsStructureFile,
-                "brivel: Output menu file " + menu_name_ + " is the structure file.\n");
-  }
-  if (!output_.open(menu_name_)) {
-    return fail(status::kOutputMenuNotOpened,
-                "brivel: Can not open menu file " + menu_name_ + " for writing.\n");
+  switch (output_.open_sparing(menu_name_, structure_)) {
+    case WriterOpen::kOpened:
+      break;
+    case WriterOpen::kSpared:
+      return fail(status::kOutputIsStructureFile,
+                  "brivel: Output menu file " + menu_name_ + " is the structure file.\n");
+    case WriterOpen::kFailed:
+      return fail(status::kOutputMenuNotOpened,
+                  "brivel: Can not open menu file " + menu_name_ + " for writing.\n");
   }
   write_output("\nCreating menu file: " + menu_name_ + "\n\n");
   return status::kSuccess;

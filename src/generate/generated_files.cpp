@@ -37,13 +37,17 @@ int choose_generated_name(Generation& run, std::string_view kind, std::string_vi
 Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
                       std::string_view opening, std::string_view closing) {
   const std::string& path = run.proposed;
-  if (run.menu.is_same_file(path)) {
-    // Opening it would empty the very file that is being read.
-    return report_failure(status::kGeneratesMenuFile,
-                          {"brivel: ", path, " is the menu file being split.\n"});
-  }
   if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
-  if (!target.file.open(path)) return report_failure(open_failure, {opening, path, closing});
+  // Emptying the menu file would lose the very lines that are being split.
+  switch (target.file.open_sparing(path, run.menu)) {
+    case WriterOpen::kOpened:
+      break;
+    case WriterOpen::kSpared:
+      return report_failure(status::kGeneratesMenuFile,
+                            {"brivel: ", path, " is the menu file being split.\n"});
+    case WriterOpen::kFailed:
+      return report_failure(open_failure, {opening, path, closing});
+  }
   target.path = path;
   run.overwrite.record_created(path);
   return status::kSuccess;

@@ -189,6 +189,21 @@ bool TextWriter::open(std::string_view dos_path) {
   return open_descriptor(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& spared) {
+  close();
+  // Opened first without emptying it, so that the one open tells whether it is `spared`.
+  if (!open_descriptor(dos_path, O_WRONLY | O_CREAT)) return WriterOpen::kFailed;
+  if (is_same_file(spared)) {
+    close_descriptor();
+    return WriterOpen::kSpared;
+  }
+  if (!may_block() && size_at_open() > 0 && ::ftruncate(descriptor(), 0) != 0) {
+    close_descriptor();
+    return WriterOpen::kFailed;
+  }
+  return WriterOpen::kOpened;
+}
+
 void TextWriter::write_block(const char* data, std::size_t size) {
   if (!failed_ && !write_fully(descriptor(), data, size, may_block())) failed_ = true;
 }

@@ -99,6 +99,9 @@ class TextReader final : public OpenFile {
   std::uint64_t position_ = 0;  // the bytes read from the file so far
 };
 
+/// What TextWriter::open_sparing found.
+enum class WriterOpen { kOpened, kFailed, kSpared };
+
 /// A DOS text file open for writing (mode "wt": created, or emptied when it exists).
 class TextWriter final : public OpenFile {
  public:
@@ -107,6 +110,9 @@ class TextWriter final : public OpenFile {
 
   /// Creates or empties `dos_path` and opens it for writing; false if it cannot be.
   bool open(std::string_view dos_path);
+  /// As open, unless `dos_path` is the open file `spared` (a file that the run reads):
+  /// then nothing is emptied, nothing stays open and the result is kSpared.
+  WriterOpen open_sparing(std::string_view dos_path, const OpenFile& spared);
   /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
   /// what could not be written is dropped.
   bool write(std::string_view text);

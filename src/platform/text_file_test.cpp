@@ -184,6 +184,24 @@ TEST_F(TextFileTest, WriterEmptiesAnExistingFile) {
   EXPECT_EQ(contents(file), "");
 }
 
+TEST_F(TextFileTest, OpenSparingLeavesTheSparedFileAlone) {
+  const std::string menu = make("menu.txt", "keep me\n");
+  fs::create_symlink(menu, path("link.mnu"));
+  TextReader reader;
+  ASSERT_TRUE(reader.open(menu));
+  TextWriter writer;
+  EXPECT_EQ(writer.open_sparing(path("link.mnu"), reader), WriterOpen::kSpared);
+  EXPECT_FALSE(writer.is_open());
+  EXPECT_EQ(contents(menu), "keep me\n") << "nothing is emptied";
+
+  const std::string old = make("old.mnu", "old contents\n");
+  ASSERT_EQ(writer.open_sparing(old, reader), WriterOpen::kOpened);
+  EXPECT_TRUE(writer.write("new\n"));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(old), "new\r\n") << "any other file is emptied first";
+  EXPECT_EQ(writer.open_sparing(path("no/such/dir.mnu"), reader), WriterOpen::kFailed);
+}
+
 TEST_F(TextFileTest, DosPathsReachTheHostFile) {
   make("dos.txt", "via backslash\n");
   TextReader reader;
