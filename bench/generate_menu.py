@@ -122,8 +122,8 @@ def main():
     parser.add_argument("output", help="the menu file to write ('-' for standard output)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generator (1)")
     parser.add_argument("--crlf", action="store_true", help="end lines with CR LF, not LF")
-    parser.add_argument("--items", type=item_range, default=(4, 60), metavar="LOW-HIGH",
-                        help="item lines of a submenu (4-60)")
+    parser.add_argument("--items", type=item_range, default=(20, 300), metavar="LOW-HIGH",
+                        help="item lines of a submenu (20-300)")
     args = parser.parse_args()
     line_end = "\r\n" if args.crlf else "\n"
     size = int(args.size * MIB)

@@ -16,7 +16,7 @@ SIZES="50 500"
 RUNS=""
 SEED=1
 CRLF=""
-ITEMS=4-60
+ITEMS=20-300  # about 10 KiB a submenu: some 100,000 pieces a GiB
 MICRO=""
 
 usage() {
@@ -26,7 +26,7 @@ usage() {
   --runs N       timed runs of each command (default 10 up to 100 MiB, 5 above)
   --seed N       seed of the menu file generator (default 1)
   --crlf         menu files with CR LF line ends (default LF)
-  --items A-B    item lines of a submenu (default 4-60)
+  --items A-B    item lines of a submenu (default 20-300)
   --micro        run the micro-benchmarks (brivel_micro) as well
   --work DIR     scratch directory, on a disk and not tmpfs (default build/bench-work)
 EOF

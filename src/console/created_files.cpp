@@ -1,4 +1,5 @@
-// A flat hash table of 64-bit keys with linear probing, kept at most three quarters full.
+// A flat hash table of 64-bit keys with linear probing, kept at most four fifths full:
+// fuller than usual, as memory counts for more here than a few more probes.
 
 #include "console/created_files.h"
 
@@ -33,7 +34,7 @@ void CreatedFiles::grow() {
 }
 
 void CreatedFiles::insert(std::string_view path) {
-  if (4 * (count_ + 1) > 3 * slots_.size()) grow();
+  if (5 * (count_ + 1) > 4 * slots_.size()) grow();
   const std::uint64_t key = key_of(path);
   std::uint64_t& slot = slots_[slot_of(key)];
   if (slot == 0) ++count_;
