@@ -129,7 +129,7 @@ Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
   ReaderResult result;
   while ((result = read_raw_line(source, line_)) > 0) {
     // Pieces of one over-long line follow each other unchanged and join up again.
-    if (!end_open_line() || !output_.write(line_)) return write_failed();
+    if (!end_open_line() || !output_.write_line(line_)) return write_failed();
     left_open = !line_.ends_with('\n');
   }
   if (result == kReadFailure) {

@@ -146,8 +146,9 @@ bool TextReader::take_piece(std::string& line, std::size_t limit) {
     const std::size_t before = static_cast<const char*>(lf) - start;
     const std::size_t kept = before > 0 && start[before - 1] == '\r' ? before - 1 : before;
     if (kept < room) {
-      line.append(start, kept);
-      line.push_back('\n');
+      // The line and its LF in one copy; a CR LF pair loses its CR.
+      line.append(start, kept + 1);
+      line.back() = '\n';
       begin_ += before + 1;
       return true;
     }
@@ -226,6 +227,23 @@ bool TextWriter::write(std::string_view text) {
       block_[used_++] = '\n';
       text.remove_prefix(1);
     }
+  }
+  return !failed_;
+}
+
+bool TextWriter::write_line(std::string_view line) {
+  const bool ended = line.ends_with('\n');
+  const std::size_t size = line.size() - (ended ? 1 : 0);
+  // Room for the text and a CR LF; a text longer than a block takes the general way.
+  if (size + 2 > kBlockSize) return write(line);
+  check_interrupt();
+  if (!is_open() || failed_) return false;
+  if (kBlockSize - used_ < size + 2) flush();
+  std::memcpy(block_.get() + used_, line.data(), size);
+  used_ += size;
+  if (ended) {
+    block_[used_++] = '\r';
+    block_[used_++] = '\n';
   }
   return !failed_;
 }

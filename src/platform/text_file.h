@@ -116,6 +116,9 @@ class TextWriter final : public OpenFile {
   /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
   /// what could not be written is dropped.
   bool write(std::string_view text);
+  /// Writes `line`, a line as a reader hands it over: no LF but perhaps as its last
+  /// character, which is written as CR LF. As write, without searching the text.
+  bool write_line(std::string_view line);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// Flushes and closes; false if a write or the close failed. A closed file gives true.

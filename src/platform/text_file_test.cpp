@@ -153,6 +153,26 @@ TEST_F(TextFileTest, WriterTurnsEachLineFeedIntoCrLf) {
   EXPECT_EQ(contents(file), std::string("a\r\nb\0\r\n\r\n", 9));
 }
 
+TEST_F(TextFileTest, WriteLineEndsALineWithCrLfAndFillsBlocksWhole) {
+  // Lines as a reader hands them over, across several blocks, a piece without a line
+  // end among them, and one longer than a block.
+  std::string expected;
+  const std::string file = path("lines.mnu");
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(file));
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text(static_cast<std::size_t>(i % 511), static_cast<char>('a' + i % 26));
+    const bool ended = i % 7 != 0;
+    EXPECT_TRUE(writer.write_line(ended ? text + "\n" : text));
+    expected += ended ? text + "\r\n" : text;
+  }
+  const std::string long_line(100000, 'L');
+  EXPECT_TRUE(writer.write_line(long_line + "\n"));
+  expected += long_line + "\r\n";
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(file), expected);
+}
+
 TEST_F(TextFileTest, WriterKeepsLongTextsWhole) {
   // Line ends on both sides of the writer's block boundary.
   std::string text;
