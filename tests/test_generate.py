@@ -285,5 +285,20 @@ class Routing(GenerateTestCase):
                             M=b"**S one\n1\n"))
 
 
+class LongHeaderLines(GenerateTestCase):
+    def test_a_header_line_too_long_for_one_read_of_the_structure_file_is_cut_there(self):
+        # ";  " and a header of 509 characters take 512: uncut, the last character and the
+        # line end would read back as a name line "x" that names no file.
+        header = b"**LONG " + b"x" * 502 + b"\n"
+        menu = header + b"body\n"
+        done = self.run_brivel(["-gsi", "-f", "M"], {"M": menu})
+        self.assertEqual(done.code, 0, done)
+        self.assertEqual(done.files["M.str"], crlf(b";  " + header[:507] + b"\n    LONG.mnu\n"))
+        self.assertEqual(done.files["LONG.mnu"], crlf(menu), "the piece keeps the whole line")
+        built = self.run_brivel(["-bmo", "NEW.MNU", "-f", "M.str"])
+        self.assertEqual(built.code, 0, built)
+        self.assertEqual(built.files["NEW.MNU"], crlf(menu))
+
+
 if __name__ == "__main__":
     unittest.main()

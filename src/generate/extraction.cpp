@@ -13,9 +13,14 @@ namespace {
 
 /// Writes a header line to the structure file after `prefix`, with a line end even when
 /// the menu file's last line had none, so that a name line after it stands on its own.
+/// A line longer than one read of the structure file is cut to fit it: its rest would
+/// read back as a line of its own (a name or a header that the menu file never had),
+/// while the build only ever takes the first word of a header line.
 Status write_structure_header(Generation& run, std::string_view prefix) {
   std::string text = std::string(prefix) + run.line;
-  if (!text.ends_with('\n')) text.push_back('\n');
+  if (text.ends_with('\n')) text.pop_back();
+  if (text.size() >= kReadLimit) text.resize(kReadLimit - 1);
+  text.push_back('\n');
   return write_generated(run.structure, text);
 }
 
