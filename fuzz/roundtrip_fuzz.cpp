@@ -175,7 +175,6 @@ void check_files(const brivel::model::SplitRequest& request, std::string_view me
 struct Counts {
   long long inputs = 0;
   long long round_trips = 0;
-  long long long_structure_lines = 0;
   long long dropped_lines = 0;
 };
 Counts counts;
@@ -185,15 +184,13 @@ void write_counts() {
   if (path == nullptr) return;
   std::FILE* out = std::fopen(path, "a");
   if (out == nullptr) return;
-  std::fprintf(out, "inputs %lld round_trips %lld long_structure_lines %lld dropped_lines %lld\n",
-               counts.inputs, counts.round_trips, counts.long_structure_lines,
-               counts.dropped_lines);
+  std::fprintf(out, "inputs %lld round_trips %lld dropped_lines %lld\n", counts.inputs,
+               counts.round_trips, counts.dropped_lines);
   std::fclose(out);
 }
 
 void count(const brivel::model::Split& split) {
   ++counts.inputs;
-  counts.long_structure_lines += split.faults.long_structure_line;
   counts.dropped_lines += split.faults.dropped_line;
 }
 
@@ -265,9 +262,8 @@ void build_as_modelled(const brivel::model::SplitRequest& request, std::string_v
           "build status " + std::to_string(built) + ", model " + std::to_string(model.status));
   check_files(request, menu, split, &model.text);
   ++counts.round_trips;
-  // By the rules of the two commands the round trip of -gs is faithful, unless a header
-  // line is too long for one read of the structure file.
-  if (request.main_menus || split.faults.long_structure_line) return;
+  // By the rules of the two commands the round trip of -gs is faithful.
+  if (request.main_menus) return;
   require(
       model.status == 0 && model.text == split.faithful,
       "the model is not faithful: " + escaped(model.text) + " against " + escaped(split.faithful));

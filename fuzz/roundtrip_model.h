@@ -29,8 +29,6 @@ struct SplitRequest {
 
 /// Where a faithful round trip is out of reach by the rules of the two commands.
 struct Faults {
-  /// A header line written to the structure file is longer than one read of it.
-  bool long_structure_line = false;
   /// A line of the menu file went into no file (-gm: a submenu header before any file).
   bool dropped_line = false;
 };
@@ -137,10 +135,11 @@ class SplitModel {
   void write_structure(std::string_view text) { split_.files[split_.structure_path] += text; }
 
   void write_structure_header(std::string_view prefix, std::string_view line) {
-    std::string_view bare = line;
-    if (bare.ends_with('\n')) bare.remove_suffix(1);
-    if (prefix.size() + bare.size() > kPieceLimit) split_.faults.long_structure_line = true;
-    write_structure(std::string(prefix) + std::string(bare) + "\n");
+    std::string text = std::string(prefix) + std::string(line);
+    if (text.ends_with('\n')) text.pop_back();
+    // Cut to fit one read of the structure file, with its line end.
+    if (text.size() >= kPieceLimit) text.resize(kPieceLimit - 1);
+    write_structure(text + "\n");
   }
 
   void write_name_line() { write_structure("    " + plain_ + "\n"); }
