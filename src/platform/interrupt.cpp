@@ -12,9 +12,11 @@
 #include <cstring>
 
 namespace brivel {
-namespace {
 
 volatile std::sig_atomic_t interrupt_pending = 0;
+
+namespace {
+
 InterruptHandler installed_handler = nullptr;
 bool interrupts_ignored = false;
 int install_errno = 0;
@@ -51,10 +53,8 @@ void ignore_interrupts() {
   interrupts_ignored = true;
 }
 
-void check_interrupt() {
-  if (interrupt_pending != 0 && !interrupts_ignored && installed_handler != nullptr) {
-    installed_handler(SIGINT);
-  }
+void act_on_interrupt() {
+  if (!interrupts_ignored && installed_handler != nullptr) installed_handler(SIGINT);
 }
 
 bool wait_until_ready(int descriptor, bool for_writing) {

@@ -5,6 +5,7 @@
 // wait outlives one.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace brivel {
@@ -22,9 +23,17 @@ std::string interrupt_install_error();
 /// holds the ending up any more (wait_until_ready answers at once).
 void ignore_interrupts();
 
+/// Set by the signal handler when an interrupt arrives; the only state that it touches.
+extern volatile std::sig_atomic_t interrupt_pending;
+
+/// Calls the installed handler unless interrupts are ignored; check_interrupt's slow way.
+void act_on_interrupt();
+
 /// Calls the installed handler if an interrupt has arrived and interrupts are not
-/// ignored. The platform's own calls do this; a long loop without any may too.
-void check_interrupt();
+/// ignored. The platform's own calls do this, once a line at least, so it costs a load.
+inline void check_interrupt() {
+  if (interrupt_pending != 0) act_on_interrupt();
+}
 
 /// Waits until `descriptor` is ready for reading (or writing), letting SIGINT in only
 /// during the wait. True when it is ready; false when the wait failed or was cut short.

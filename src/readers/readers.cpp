@@ -14,9 +14,6 @@ namespace {
 /// The characters that leading indentation and the end of a first word are made of.
 constexpr std::string_view kBlanks = " \t";
 
-/// A reader's rule for one line read: a result hands the line over, nothing skips it.
-using LineRule = std::optional<ReaderResult> (*)(std::string& line);
-
 /// Reads the next line into `line`; false, with `line` unchanged, if nothing could be read.
 bool read_next_line(TextReader& file, std::string& line) {
   if (!file.read_line(line, kReadLimit)) return false;
@@ -26,8 +23,11 @@ bool read_next_line(TextReader& file, std::string& line) {
 }
 
 /// Reads lines until `rule` hands one over; -3 or -4 once nothing is read or the budget is
-/// spent.
-ReaderResult read_by_rule(TextReader& file, std::string& line, LineRule rule) {
+/// spent. A rule takes the line read and gives a result that hands it over, or nothing
+/// to skip it; it is a template argument, so that the loop of each reader is compiled with
+/// its rule inside.
+template <std::optional<ReaderResult> (*rule)(std::string& line)>
+ReaderResult read_by_rule(TextReader& file, std::string& line) {
   for (int lines_read = 0; lines_read < kReadBudget; ++lines_read) {
     if (!read_next_line(file, line)) break;
     if (const std::optional<ReaderResult> result = rule(line)) return *result;
@@ -86,15 +86,15 @@ std::optional<ReaderResult> raw_rule(std::string& line) {
 }  // namespace
 
 ReaderResult read_structure_line(TextReader& file, std::string& line) {
-  return read_by_rule(file, line, structure_rule);
+  return read_by_rule<structure_rule>(file, line);
 }
 
 ReaderResult read_menu_line(TextReader& file, std::string& line) {
-  return read_by_rule(file, line, menu_rule);
+  return read_by_rule<menu_rule>(file, line);
 }
 
 ReaderResult read_raw_line(TextReader& file, std::string& line) {
-  return read_by_rule(file, line, raw_rule);
+  return read_by_rule<raw_rule>(file, line);
 }
 
 }  // namespace brivel
