@@ -130,8 +130,8 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
   check_interrupt();
   if (!is_open() || limit == 0 || !has_data()) return false;
   line.clear();
-  while (line.size() < limit && has_data()) {
-    if (take_piece(line, limit)) break;
+  // Most lines end in the block at hand: the first piece is then the whole line.
+  while (!take_piece(line, limit) && line.size() < limit && has_data()) {
   }
   return true;
 }
