@@ -7,9 +7,11 @@ root, so no case relies on permissions."""
 
 import os
 import socket
+import subprocess
+import time
 import unittest
 
-from harness import BANNER, ScratchTestCase, crlf, exit_code, exit_line, read_files, write_files
+from harness import BRIVEL, BANNER, ScratchTestCase, crlf, exit_code, exit_line, read_files, write_files
 
 MENU = b"intro\n**SUBA first\na\n**SUBB second\nb\n"
 STRUCTURE = (b"; Header file - MENU.mnh\n    MENU.mnh\n  **SUBA first\n    SUBA.mnu\n"
@@ -206,6 +208,38 @@ class PieceNameMetTwice(FaultTestCase):
         # The first piece was not replaced, the second header never reached the structure.
         self.assertEqual(read_files(self.dir), {"MENU.TXT": menu, "OUT/SUBA.mnu": crlf("1\n"),
                                         "OUT/MENU.str": crlf("  **SUBA one\n    SUBA.mnu\n")})
+
+
+class StandardStreams(FaultTestCase):
+    def test_a_reader_of_standard_output_that_goes_away_does_not_end_the_run(self):
+        # The body file's message goes to standard error, which flushes standard output
+        # into the closed pipe first: the run must go on and write every file.
+        menu = b"***MAIN main\nbody\n" + b"".join(b"**S%d x\n%d\n" % (i, i) for i in range(50))
+        write_files(self.dir, {"MENU.TXT": menu})
+        os.mkdir(self.path("OUT"))
+        run = subprocess.Popen([BRIVEL, "-gso", "-f", "MENU.TXT", "-d", "OUT"], cwd=self.dir,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+        run.stdout.close()
+        self.assertEqual(run.wait(timeout=60), 0)
+        files = read_files(self.dir)
+        self.assertEqual(len([f for f in files if f.endswith(".mnu")]), 51)
+        self.assertTrue(files["OUT/MENU.str"].endswith(b"    S49.mnu\r\n"))
+
+    def test_a_cr_lf_pair_split_between_two_reads_is_one_line_end(self):
+        # "n" CR, then the LF in a later read: one answer, not an empty second one that
+        # would cancel the run at the name prompt.
+        write_files(self.dir, {"S.str": b"A.mnu\n", "A.mnu": b"a\n", "NEW.MNU": b"old\n"})
+        run = subprocess.Popen([BRIVEL, "-bm", "NEW.MNU", "-f", "S.str"], cwd=self.dir,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        run.stdin.write(b"n\r")
+        run.stdin.flush()
+        time.sleep(0.5)
+        out, err = run.communicate(b"\nOTHER.MNU\r\n", timeout=60)
+        self.assertEqual(run.returncode, 0, err)
+        self.assertEqual(read_files(self.dir)["OTHER.MNU"], crlf("a\n"))
+        self.assertTrue(err.endswith(b"\nMenu build completed for OTHER.MNU.\n\n"))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "platform/host_io.h"
 #include "platform/interrupt.h"
@@ -25,7 +26,6 @@ struct ConsoleInput {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool at_end = false;
-  bool failed = false;
 };
 
 ConsoleInput input;
@@ -50,7 +50,6 @@ bool fill_input(bool wait) {
     }
     const ssize_t got = ::read(STDIN_FILENO, input.block.data(), input.block.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) input.failed = true;
     if (got == 0 && wait) input.at_end = true;
     if (got <= 0) return false;
     input.begin = 0;
@@ -59,10 +58,12 @@ bool fill_input(bool wait) {
   }
 }
 
-/// True when the next byte of standard input, if it has arrived, is a line feed; it is
-/// then taken. A CR LF pair is one line feed of the text stream.
+/// True when the next byte of standard input is a line feed; it is then taken. A CR LF
+/// pair is one line feed of the text stream. Redirected input may bring the LF with its
+/// next read, so it is awaited there; at a terminal only what has arrived counts, as the
+/// terminal hands over whole lines.
 bool take_line_feed_after_cr() {
-  if (input.begin == input.end && !fill_input(false)) return false;
+  if (input.begin == input.end && !fill_input(::isatty(STDIN_FILENO) == 0)) return false;
   if (input.block[input.begin] != '\n') return false;
   ++input.begin;
   return true;
@@ -86,10 +87,7 @@ int read_console_char() {
 
 bool console_at_end() { return input.at_end; }
 
-void clear_console_end() {
-  input.at_end = false;
-  input.failed = false;
-}
+void clear_console_end() { input.at_end = false; }
 
 void write_output(std::string_view text) {
   check_interrupt();
@@ -104,10 +102,12 @@ void write_error(std::string_view text) {
 
 void flush_output() {
   if (output_buffer.empty()) return;
-  // A failed write to standard output is not reported: the run goes on with its files.
-  write_fully(STDOUT_FILENO, output_buffer.data(), output_buffer.size(),
-              !is_regular(STDOUT_FILENO));
+  // Taken out of the buffer before the write starts, so that the ending's flush after an
+  // interrupt during the write does not write it a second time.
+  const std::string pending = std::move(output_buffer);
   output_buffer.clear();
+  // A failed write to standard output is not reported: the run goes on with its files.
+  write_fully(STDOUT_FILENO, pending.data(), pending.size(), !is_regular(STDOUT_FILENO));
 }
 
 }  // namespace brivel

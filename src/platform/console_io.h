@@ -18,7 +18,7 @@ inline constexpr int kEndOfInput = -1;
 int read_console_char();
 /// The end-of-file indicator of standard input.
 bool console_at_end();
-/// Clears the end-of-file and error indicators, so that the next read waits again.
+/// Clears the end-of-file indicator, so that the next read waits again.
 void clear_console_end();
 
 /// Writes `text` to standard output as it is (buffered).

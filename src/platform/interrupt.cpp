@@ -41,6 +41,9 @@ bool install_interrupt_handler(InterruptHandler handler) {
     install_errno = errno;
     return false;
   }
+  // A reader of standard output that goes away must not end the run before its files
+  // are closed: the write fails instead, and the run goes on.
+  ::signal(SIGPIPE, SIG_IGN);
   installed_handler = handler;
   return true;
 }

@@ -13,7 +13,8 @@ namespace brivel {
 /// The program's interrupt handler: receives the signal number, never returns.
 using InterruptHandler = void (*)(int signal_number);
 
-/// Catches SIGINT and calls `handler` at the next check after one arrives. False if the
+/// Catches SIGINT and calls `handler` at the next check after one arrives; SIGPIPE is
+/// ignored, so that a closed pipe makes a write fail rather than end the run. False if the
 /// host refuses; interrupt_install_error() then tells why.
 bool install_interrupt_handler(InterruptHandler handler);
 /// The host's message for a failed install_interrupt_handler.

@@ -249,8 +249,11 @@ bool TextWriter::write_line(std::string_view line) {
 }
 
 bool TextWriter::flush() {
-  if (is_open() && used_ > 0) write_block(block_.get(), used_);
+  // The block counts as written before its write starts: an interrupt during the write
+  // ends the run, and the ending's flush must not write the block a second time.
+  const std::size_t size = used_;
   used_ = 0;
+  if (is_open() && size > 0) write_block(block_.get(), size);
   return !failed_;
 }
 
