@@ -149,11 +149,7 @@ bool MenuBuild::end_open_line() {
 
 Status MenuBuild::finish() {
   structure_.close();
-  if (!output_.close()) {
-    return report_failure(status::kOutputMenuWriteError,
-                          "brivel: Write error on " + menu_name_ + ".\n");
-  }
-  return status::kSuccess;
+  return output_.close() ? status::kSuccess : write_failed();
 }
 
 Status MenuBuild::fail(Status status, const std::string& message) {

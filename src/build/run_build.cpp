@@ -5,6 +5,7 @@
 #include "build/build_steps.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
+#include "readers/readers.h"
 
 namespace brivel {
 
@@ -14,8 +15,7 @@ Status report_failure(Status status, std::string_view message) {
 }
 
 void report_read_error(std::string_view file_name, std::string_view line) {
-  write_error("brivel: Read error in " + std::string(file_name) + " at or near " +
-              std::string(line) + "\n");
+  write_error(read_error_message(file_name, line));
 }
 
 namespace {

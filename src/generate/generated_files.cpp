@@ -19,13 +19,16 @@ Status report_write_error(const GeneratedFile& target) {
 }  // namespace
 
 Status report_failure(Status failure, std::initializer_list<std::string_view> message) {
-  for (const std::string_view text : message) write_error(text);
+  // One write for the whole message, which an interrupt cannot cut in half.
+  std::string text;
+  for (const std::string_view part : message) text.append(part);
+  write_error(text);
   return failure;
 }
 
 Status report_read_error(const Generation& run, Status failure) {
-  return report_failure(failure,
-                        {"brivel: Read error in ", run.menu_name, " at or near ", run.line, "\n"});
+  write_error(read_error_message(run.menu_name, run.line));
+  return failure;
 }
 
 int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
