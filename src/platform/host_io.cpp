@@ -1,4 +1,4 @@
-// Whole writes to a host descriptor.
+// Whole writes to a host descriptor, and the host path of a DOS path.
 
 #include "platform/host_io.h"
 
@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/interrupt.h"
+#include "platform/paths.h"
 
 namespace brivel {
 
@@ -22,6 +23,12 @@ bool write_fully(int descriptor, const char* data, std::size_t size, bool may_bl
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+  return true;
+}
+
+bool to_host_path(std::string_view dos_path, std::string& host) {
+  if (dos_path.find('\0') != std::string_view::npos) return false;
+  host = host_path(dos_path);
   return true;
 }
 

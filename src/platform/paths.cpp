@@ -26,12 +26,6 @@ std::string join_dos_path(std::string_view directory, std::string_view name) {
   return path.append(name);
 }
 
-bool to_host_path(std::string_view dos_path, std::string& host) {
-  if (dos_path.find('\0') != std::string_view::npos) return false;
-  host = host_path(dos_path);
-  return true;
-}
-
 bool path_exists(std::string_view dos_path) {
   check_interrupt();
   std::string host;
