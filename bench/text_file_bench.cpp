@@ -1,7 +1,7 @@
 // Throughput of the DOS text files, in MB/s of the bytes on disk: TextReader::read_line
 // over a whole menu file with LF and with CR LF line ends, TextWriter::write of menu
 // lines one at a time, into a file and into /dev/null (the translation alone, without
-// the file system's share), and the build's copy loop of read_raw_line and write.
+// the file system's share), and the build's copy loop.
 
 #include <benchmark/benchmark.h>
 
@@ -51,23 +51,35 @@ BENCHMARK_CAPTURE(write_line_by_line, ToFile, scratch_path("written.mnu"))
 BENCHMARK_CAPTURE(write_line_by_line, ToDevNull, std::string("/dev/null"))
     ->Unit(benchmark::kMillisecond);
 
-/// The copy loop of the build: every line that read_raw_line hands over from a CR LF
-/// menu file, written to /dev/null.
-void copy_line_by_line(benchmark::State& state) {
-  const CorpusFile& file = menu_file(LineEnd::kCrLf);
+/// The copy loop of the build over a menu file with line ends `end`, written to
+/// /dev/null: where a line begins the lines that need no change come in bulk from
+/// read_raw_lines, any other line from read_raw_line.
+void copy_as_build(benchmark::State& state, LineEnd end) {
+  const CorpusFile& file = menu_file(end);
   TextReader reader;
   TextWriter writer;
   std::string line;
   for (auto _ : state) {
     if (!reader.open(file.path) || !writer.open("/dev/null")) state.SkipWithError("cannot open");
-    while (read_raw_line(reader, line) > 0) writer.write(line);
+    bool at_line_start = true;
+    while (true) {
+      const RawLines lines = at_line_start ? read_raw_lines(reader, line) : RawLines{};
+      if (!lines.text.empty()) {
+        lines.dos_line_ends ? writer.write_stored(lines.text) : writer.write(lines.text);
+        continue;
+      }
+      if (read_raw_line(reader, line) < 0) break;
+      writer.write_line(line);
+      at_line_start = line.ends_with('\n');
+    }
     reader.close();
     writer.close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * file.lines));
 }
-BENCHMARK(copy_line_by_line)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copy_as_build, LF, LineEnd::kLf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copy_as_build, CRLF, LineEnd::kCrLf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brivel::bench

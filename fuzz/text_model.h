@@ -113,6 +113,19 @@ class Stream {
     }
     return at_end_ ? kEnd : kFailure;
   }
+  /// Takes at once the pieces that `text` is made of, as a bulk read of whole lines does:
+  /// false unless `text` is whole pieces that would be handed over, none NUL first.
+  bool take_text(std::string_view text) {
+    while (!text.empty()) {
+      if (next_ == pieces_.size()) return false;
+      const Piece& piece = pieces_[next_++];
+      if (!text.starts_with(piece.text) || piece.text.starts_with('\0')) return false;
+      text.remove_prefix(piece.text.size());
+      at_end_ = at_end_ || piece.reached_end;
+      line_ = piece.text;
+    }
+    return true;
+  }
   const std::string& line() const { return line_; }
   std::size_t piece_count() const { return pieces_.size(); }
   /// Back to the start, both indicators clear; the buffer keeps its content.

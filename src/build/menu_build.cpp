@@ -33,8 +33,11 @@ class MenuBuild {
   Status add_header();
   /// Copies the menu source file that the name line in the line buffer names.
   Status add_source();
-  /// Copies every line of the open `source` unchanged; -110 on a read failure.
+  /// Copies every line of the open `source` unchanged but for its line end, which becomes
+  /// CR LF; -110 on a read failure.
   Status copy_source(TextReader& source, const std::string& path);
+  /// Writes lines handed over in bulk, each line end as CR LF.
+  bool write_lines(const RawLines& lines);
   /// Ends the line that the last copied source left open, if it did; false if the write
   /// failed.
   bool end_open_line();
@@ -126,19 +129,34 @@ Status MenuBuild::add_source() {
 Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
   // An empty source leaves an open line open for the next output.
   bool left_open = line_open_;
-  ReaderResult result;
-  while ((result = read_raw_line(source, line_)) > 0) {
+  bool at_line_start = true;
+  while (true) {
+    // Where a line begins, the lines that need no change but their line end come in bulk;
+    // any other line comes on its own.
+    const RawLines lines = at_line_start ? read_raw_lines(source, line_) : RawLines{};
+    if (!lines.text.empty()) {
+      if (!end_open_line() || !write_lines(lines)) return write_failed();
+      left_open = false;
+      continue;
+    }
+    const ReaderResult result = read_raw_line(source, line_);
+    if (result == kEndOfFile) break;
+    if (result == kReadFailure) {
+      report_read_error(path, line_);
+      close_files();
+      return status::kSourceReadError;
+    }
     // Pieces of one over-long line follow each other unchanged and join up again.
     if (!end_open_line() || !output_.write_line(line_)) return write_failed();
-    left_open = !line_.ends_with('\n');
-  }
-  if (result == kReadFailure) {
-    report_read_error(path, line_);
-    close_files();
-    return status::kSourceReadError;
+    at_line_start = line_.ends_with('\n');
+    left_open = !at_line_start;
   }
   line_open_ = left_open;
   return status::kSuccess;
+}
+
+bool MenuBuild::write_lines(const RawLines& lines) {
+  return lines.dos_line_ends ? output_.write_stored(lines.text) : output_.write(lines.text);
 }
 
 bool MenuBuild::end_open_line() {

@@ -166,6 +166,12 @@ bool TextReader::take_piece(std::string& line, std::size_t limit) {
   return pair;
 }
 
+std::string_view TextReader::stored_text() {
+  check_interrupt();
+  if (!is_open() || !has_data()) return {};
+  return {block_.get() + begin_, end_ - begin_};
+}
+
 bool TextReader::rewind() {
   check_interrupt();
   if (!is_open() || ::lseek(descriptor(), 0, SEEK_SET) != 0) return false;
@@ -244,6 +250,19 @@ bool TextWriter::write_line(std::string_view line) {
   if (ended) {
     block_[used_++] = '\r';
     block_[used_++] = '\n';
+  }
+  return !failed_;
+}
+
+bool TextWriter::write_stored(std::string_view text) {
+  check_interrupt();
+  if (!is_open() || failed_) return false;
+  while (!text.empty()) {
+    if (used_ == kBlockSize) flush();
+    const std::size_t take = std::min(text.size(), kBlockSize - used_);
+    std::memcpy(block_.get() + used_, text.data(), take);
+    used_ += take;
+    text.remove_prefix(take);
   }
   return !failed_;
 }

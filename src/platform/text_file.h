@@ -68,6 +68,13 @@ class TextReader final : public OpenFile {
   /// and including its line feed, replace `line`. Returns false, with `line` left as it
   /// was, when nothing could be read (end of file, or a read failure).
   bool read_line(std::string& line, std::size_t limit);
+  /// The text that is buffered and not yet read, as the file stores it (a CR LF pair
+  /// still two bytes), up to a Ctrl-Z; the next block is read when none is buffered.
+  /// Empty at the end of the text or on a read failure, which the indicators then tell
+  /// as after read_line. A caller that takes bulk text this way reads it with skip_stored.
+  std::string_view stored_text();
+  /// Counts the first `count` bytes of stored_text() as read.
+  void skip_stored(std::size_t count) { begin_ += count; }
   /// The end-of-file indicator: set once a read has run into the end of the file (or a
   /// Ctrl-Z). A last line that ends with a line feed does not set it; one without does.
   bool at_end() const { return at_end_; }
@@ -119,6 +126,8 @@ class TextWriter final : public OpenFile {
   /// Writes `line`, a line as a reader hands it over: no LF but perhaps as its last
   /// character, which is written as CR LF. As write, without searching the text.
   bool write_line(std::string_view line);
+  /// Writes `text`, which is in DOS form already (a line ends with CR LF), unchanged.
+  bool write_stored(std::string_view text);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// Flushes and closes; false if a write or the close failed. A closed file gives true.

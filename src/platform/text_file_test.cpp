@@ -107,6 +107,31 @@ TEST_F(TextFileTest, CrLfPairSplitByTheBlockBoundaryIsOneLineFeed) {
   EXPECT_EQ(lines_of(file), expected);
 }
 
+TEST_F(TextFileTest, StoredTextIsTheFileAsStoredBlockByBlock) {
+  const std::size_t block = 64 * 1024;
+  std::string bytes;
+  while (bytes.size() < block + 100) bytes += "line\r\n";
+  TextReader reader;
+  ASSERT_TRUE(reader.open(make("stored.txt", bytes + "end\032after\r\n")));
+  std::string_view stored = reader.stored_text();
+  EXPECT_EQ(stored, std::string_view(bytes).substr(0, block));
+  // Text taken this way and lines read go on from each other.
+  reader.skip_stored(6);
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_EQ(line, "line\n");
+  stored = reader.stored_text();
+  EXPECT_EQ(stored, std::string_view(bytes).substr(12, block - 12));
+  reader.skip_stored(stored.size());
+  // The next block, to the Ctrl-Z that ends the text.
+  EXPECT_EQ(reader.stored_text(), bytes.substr(block) + "end");
+  reader.skip_stored(reader.stored_text().size());
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.stored_text(), "");
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_FALSE(reader.failed());
+}
+
 TEST_F(TextFileTest, EndOfFileIndicatorFollowsTheLastLine) {
   TextReader reader;
   std::string line = "kept";
@@ -185,6 +210,20 @@ TEST_F(TextFileTest, WriterKeepsLongTextsWhole) {
   EXPECT_TRUE(writer.write(text));
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(contents(file), expected);
+}
+
+TEST_F(TextFileTest, WriteStoredKeepsTheBytesAsTheyAre) {
+  // Texts longer and shorter than a block, lone LFs and CRs among CR LF pairs.
+  std::string text;
+  while (text.size() < 3 * 64 * 1024) text += std::string(text.size() % 700, 's') + "\r\n\n\r";
+  const std::string file = path("stored.mnu");
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(file));
+  EXPECT_TRUE(writer.write_line("first\n"));
+  EXPECT_TRUE(writer.write_stored(text));
+  EXPECT_TRUE(writer.write_stored("short\n"));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(file), "first\r\n" + text + "short\n");
 }
 
 TEST_F(TextFileTest, WriterOnAFullDeviceFailsAtTheLatestOnClose) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <random>
 #include <string>
@@ -300,6 +301,140 @@ TEST_F(ReadersTest, LinesAcrossTheBlockEnd) {
     if (each.line.size() < kReadLimit) {
       EXPECT_EQ(steps, lines_of(as_read(bytes)));
     }
+  }
+}
+
+/// How a file reads: the text handed over, the line buffer after each call that handed
+/// text over (by the length of text handed over until then), the results below zero in
+/// their order, the line buffer at the end and the number of bulk runs.
+struct Reading {
+  std::string text;
+  std::map<std::size_t, std::string> line_at;
+  std::vector<ReaderResult> ends;
+  std::string last_line;
+  int runs = 0;
+};
+
+/// True when every line of `lines` ends as its `dos_line_ends` says.
+bool ends_alike(const RawLines& lines) {
+  for (std::size_t lf = lines.text.find('\n'); lf != std::string_view::npos;
+       lf = lines.text.find('\n', lf + 1)) {
+    if ((lf > 0 && lines.text[lf - 1] == '\r') != lines.dos_line_ends) return false;
+  }
+  return lines.text.ends_with('\n');
+}
+
+class BulkReadTest : public ReadersTest {
+ protected:
+  /// Reads `bytes` as the build copies a file: where a line begins, the lines that come
+  /// in bulk (as stored, each checked to end alike), otherwise what read_raw_line hands
+  /// over; with `bulk` cleared, read_raw_line alone.
+  Reading read(const std::string& bytes, bool bulk) {
+    TextReader file;
+    EXPECT_TRUE(file.open(write_file(bytes)));
+    Reading reading;
+    std::string line = kBefore;
+    bool at_line_start = true;
+    for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
+      const RawLines lines = bulk && at_line_start ? read_raw_lines(file, line) : RawLines{};
+      if (!lines.text.empty()) {
+        EXPECT_TRUE(ends_alike(lines)) << ::testing::PrintToString(std::string(lines.text));
+        reading.text += lines.dos_line_ends ? as_read(std::string(lines.text)) : lines.text;
+        reading.line_at[reading.text.size()] = line;
+        ++reading.runs;
+        continue;
+      }
+      const ReaderResult result = read_raw_line(file, line);
+      if (result == kEndOfFile) break;
+      if (result < 0) reading.ends.push_back(result);
+      if (result > 0) reading.text += line;
+      reading.line_at[reading.text.size()] = line;
+      at_line_start = result > 0 && line.ends_with('\n');
+    }
+    reading.ends.push_back(kEndOfFile);
+    reading.last_line = line;
+    EXPECT_TRUE(file.close());
+    return reading;
+  }
+
+  /// Reading in bulk gives what reading line by line gives: the same text, the same
+  /// failures and, wherever a bulk run ends, the line buffer that the line reads left.
+  void expect_bulk_as_line_by_line(const std::string& bytes) {
+    const Reading by_line = read(bytes, false);
+    const Reading in_bulk = read(bytes, true);
+    EXPECT_EQ(in_bulk.text, by_line.text);
+    EXPECT_EQ(in_bulk.ends, by_line.ends);
+    EXPECT_EQ(in_bulk.last_line, by_line.last_line);
+    for (const auto& [offset, line] : in_bulk.line_at) {
+      EXPECT_EQ(line, by_line.line_at.at(offset)) << "after " << offset << " characters";
+    }
+  }
+};
+
+TEST_F(BulkReadTest, BulkReadingGivesWhatLineReadsGive) {
+  for (const Case& each : plain_menu_cases()) {
+    SCOPED_TRACE(each.name);
+    expect_bulk_as_line_by_line(each.bytes);
+    // The same lines with CR LF ends, and with both kinds of line end in turn.
+    std::string dos;
+    std::string mixed;
+    for (char c : each.bytes) {
+      dos += c == '\n' ? "\r\n"s : std::string(1, c);
+      mixed += c == '\n' && mixed.size() % 2 == 0 ? "\r\n"s : std::string(1, c);
+    }
+    expect_bulk_as_line_by_line(dos);
+    expect_bulk_as_line_by_line(mixed);
+  }
+}
+
+// 655 lines of 100 bytes put the next line's first character 36 bytes before the end of
+// the first 64 KiB block.
+TEST_F(BulkReadTest, BulkReadingAcrossTheBlockEnd) {
+  for (const std::string& filler :
+       {repeat(std::string(98, 'y') + "\r\n", 655), repeat(std::string(99, 'y') + "\n", 655)}) {
+    for (const std::string& line :
+         {std::string(34, 'z') + "\r\n", std::string(35, 'z') + "\r\n", std::string(35, 'z') + "\n",
+          std::string(35, 'z') + "\rX\r\n", std::string(36, 'z') + "\r\n", pattern(600) + "\r\n",
+          "\0z\r\n"s + std::string(40, 'z') + "\r\n"}) {
+      SCOPED_TRACE(::testing::PrintToString(line));
+      const std::string bytes = filler + line + repeat("next\r\n", 2000);
+      expect_bulk_as_line_by_line(bytes);
+      EXPECT_LT(read(bytes, true).runs, 10) << "the lines come in bulk";
+    }
+  }
+}
+
+TEST_F(BulkReadTest, ARunEndsBeforeALineThatNeedsMore) {
+  const std::string p600 = pattern(600);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string run;
+    std::string line;
+  } cases[] = {
+      {"CR LF lines to the end", "a\r\nb\r\n", "a\r\nb\r\n", "b\n"},
+      {"LF lines to the end", "a\nb\n", "a\nb\n", "b\n"},
+      {"a CR LF line after LF lines", "a\nb\n\r\nc\n", "a\nb\n", "b\n"},
+      {"an LF line after CR LF lines", "a\r\nb\nc\r\n", "a\r\n", "a\n"},
+      {"a CR before a CR LF", "a\r\r\n", "a\r\r\n", "a\r\n"},
+      {"a line that begins with NUL", "a\r\n\0b\r\n"s, "a\r\n", "a\n"},
+      {"a NUL inside a line", "a\r\nb\0c\r\nd\r\n"s, "a\r\n", "a\n"},
+      {"a last line without line end", "a\r\npartial", "a\r\n", "a\n"},
+      {"a Ctrl-Z", "a\r\nb\032c\r\n", "a\r\n", "a\n"},
+      {"a long line comes whole", p600 + "\r\nx\r\n", p600 + "\r\nx\r\n", "x\n"},
+      {"the last piece of a long line", p600 + "\r\n", p600 + "\r\n", p600.substr(511) + "\n"},
+      {"511 characters and CR LF", pattern(511) + "\r\n", pattern(511) + "\r\n", "\n"},
+      {"NUL first", "\0x\r\n"s, "", kBefore},
+      {"no line end", "text", "", kBefore},
+      {"empty file", "", "", kBefore},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    TextReader file;
+    ASSERT_TRUE(file.open(write_file(each.bytes)));
+    std::string line = kBefore;
+    EXPECT_EQ(read_raw_lines(file, line).text, each.run);
+    EXPECT_EQ(line, each.line);
   }
 }
 
