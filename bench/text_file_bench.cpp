@@ -65,7 +65,7 @@ void copy_as_build(benchmark::State& state, LineEnd end) {
     while (true) {
       const RawLines lines = at_line_start ? read_raw_lines(reader, line) : RawLines{};
       if (!lines.text.empty()) {
-        lines.dos_line_ends ? writer.write_stored(lines.text) : writer.write(lines.text);
+        writer.write_lines(lines.text, lines.dos_line_ends);
         continue;
       }
       if (read_raw_line(reader, line) < 0) break;

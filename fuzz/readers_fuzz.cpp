@@ -4,8 +4,9 @@
 // result and the same line buffer, so that no call reads past its budget of 49 lines
 // and no byte is lost, moved or invented. The plainer promises are checked on their own
 // as well: results only -1 to -4 or a length of 1 to 511, the header prefixes, and the
-// raw pieces joined giving back the translated text. A last pass reads as the build
-// copies a file, with whole lines in bulk where they need no change.
+// raw pieces joined giving back the translated text. Last, the raw and the menu reader
+// read as the build and the split copy a file, with whole lines in bulk where they need
+// no change.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -111,11 +112,24 @@ bool ends_alike(const brivel::RawLines& lines) {
   return lines.text.ends_with('\n');
 }
 
-/// Reads the whole file as the build copies one: where a line begins, the lines that come
-/// in bulk, otherwise read_raw_line. A bulk run must be whole lines ending alike that are
-/// the model's next pieces, with the line buffer the last of them; every other call must
-/// match the model.
-void read_as_build(const std::uint8_t* data, std::size_t size) {
+/// A reader of whole lines in bulk, the reader of single lines that it stands for and the
+/// rule that models that one.
+struct BulkReader {
+  brivel::RawLines (*bulk)(brivel::TextReader&, std::string&);
+  brivel::ReaderResult (*single)(brivel::TextReader&, std::string&);
+  Rule rule;
+};
+
+constexpr BulkReader kBulkReaders[] = {
+    {brivel::read_raw_lines, brivel::read_raw_line, brivel::model::raw_rule},
+    {brivel::read_menu_lines, brivel::read_menu_line, brivel::model::menu_rule},
+};
+
+/// Reads the whole file as the build and the split copy one: where a line begins, the
+/// lines that come in bulk, otherwise single lines. A bulk run must be whole lines ending
+/// alike that are the model's next pieces, none a header, with the line buffer the last
+/// of them; every other call must match the model.
+void read_in_bulk(const BulkReader& reader, const std::uint8_t* data, std::size_t size) {
   Stream model(std::string_view(reinterpret_cast<const char*>(data), size));
   brivel::TextReader file;
   require(file.open(scratch_path), "cannot open the scratch file");
@@ -124,20 +138,19 @@ void read_as_build(const std::uint8_t* data, std::size_t size) {
   // Each turn takes at least one piece unless it ends the file: this bounds the loop.
   for (std::size_t turn = 0;; ++turn) {
     require(turn < model.piece_count() + 2, "more turns than pieces: a read does not advance");
-    const brivel::RawLines lines =
-        at_line_start ? brivel::read_raw_lines(file, line) : brivel::RawLines{};
+    const brivel::RawLines lines = at_line_start ? reader.bulk(file, line) : brivel::RawLines{};
     if (!lines.text.empty()) {
       require(ends_alike(lines), "a bulk run whose lines end unlike");
-      require(model.take_text(brivel::model::translated(lines.text)),
+      require(model.take_text(brivel::model::translated(lines.text), reader.rule),
               "a bulk run other than the model's pieces");
       require(line == model.line(), "a line after a bulk run other than the model's");
       continue;
     }
-    const int result = brivel::read_raw_line(file, line);
-    require(result == model.call(brivel::model::raw_rule), "a result other than the model's");
+    const int result = reader.single(file, line);
+    require(result == model.call(reader.rule), "a result other than the model's");
     require(line == model.line(), "a line other than the model's");
     if (result == brivel::kEndOfFile) break;
-    at_line_start = result > 0 && line.ends_with('\n');
+    at_line_start = result != brivel::kReadFailure && line.ends_with('\n');
   }
   require(file.close(), "cannot close the scratch file");
 }
@@ -175,6 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The readers keep no state of their own: changing reader at every call changes nothing.
   read_through(data, size, [](std::size_t call) { return (call * 7 + call / 3) % 3; });
-  read_as_build(data, size);
+  for (const BulkReader& reader : kBulkReaders) read_in_bulk(reader, data, size);
   return 0;
 }

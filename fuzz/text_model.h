@@ -114,12 +114,18 @@ class Stream {
     return at_end_ ? kEnd : kFailure;
   }
   /// Takes at once the pieces that `text` is made of, as a bulk read of whole lines does:
-  /// false unless `text` is whole pieces that would be handed over, none NUL first.
-  bool take_text(std::string_view text) {
+  /// false unless `text` is whole pieces that `rule` would each hand over as they are,
+  /// with a length for a result (no header), none NUL first.
+  bool take_text(std::string_view text, Rule rule) {
     while (!text.empty()) {
       if (next_ == pieces_.size()) return false;
       const Piece& piece = pieces_[next_++];
-      if (!text.starts_with(piece.text) || piece.text.starts_with('\0')) return false;
+      std::string handed = piece.text;
+      const std::optional<int> result = rule(handed);
+      if (!text.starts_with(piece.text) || piece.text.starts_with('\0') || !result ||
+          *result <= 0 || handed != piece.text) {
+        return false;
+      }
       text.remove_prefix(piece.text.size());
       at_end_ = at_end_ || piece.reached_end;
       line_ = piece.text;

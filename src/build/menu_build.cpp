@@ -36,8 +36,6 @@ class MenuBuild {
   /// Copies every line of the open `source` unchanged but for its line end, which becomes
   /// CR LF; -110 on a read failure.
   Status copy_source(TextReader& source, const std::string& path);
-  /// Writes lines handed over in bulk, each line end as CR LF.
-  bool write_lines(const RawLines& lines);
   /// Ends the line that the last copied source left open, if it did; false if the write
   /// failed.
   bool end_open_line();
@@ -135,7 +133,8 @@ Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
     // any other line comes on its own.
     const RawLines lines = at_line_start ? read_raw_lines(source, line_) : RawLines{};
     if (!lines.text.empty()) {
-      if (!end_open_line() || !write_lines(lines)) return write_failed();
+      if (!end_open_line() || !output_.write_lines(lines.text, lines.dos_line_ends))
+        return write_failed();
       left_open = false;
       continue;
     }
@@ -153,10 +152,6 @@ Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
   }
   line_open_ = left_open;
   return status::kSuccess;
-}
-
-bool MenuBuild::write_lines(const RawLines& lines) {
-  return lines.dos_line_ends ? output_.write_stored(lines.text) : output_.write(lines.text);
 }
 
 bool MenuBuild::end_open_line() {

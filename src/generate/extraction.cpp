@@ -122,10 +122,21 @@ Status finish_pass(Generation& run) {
 }  // namespace
 
 Status extract_menus(Generation& run) {
+  bool at_line_start = true;
   for (;;) {
+    // Where a line begins, the ordinary lines that go on to the open file come in bulk.
+    if (at_line_start && run.output.file.is_open()) {
+      const RawLines lines = read_menu_lines(run.menu, run.line);
+      if (!lines.text.empty()) {
+        const Status written = write_generated_lines(run.output, lines);
+        if (written != status::kSuccess) return written;
+        continue;
+      }
+    }
     const ReaderResult result = read_menu_line(run.menu, run.line);
     if (result == kEndOfFile) return finish_pass(run);
     if (result == kReadFailure) return report_read_error(run, status::kExtractionReadError);
+    at_line_start = run.line.ends_with('\n');
     const Status handled = result > 0 ? handle_ordinary_line(run) : handle_header_line(run, result);
     if (handled != status::kSuccess) return handled;
   }

@@ -60,6 +60,11 @@ Status write_generated(GeneratedFile& target, std::string_view text) {
   return target.file.write(text) ? status::kSuccess : report_write_error(target);
 }
 
+Status write_generated_lines(GeneratedFile& target, const RawLines& lines) {
+  return target.file.write_lines(lines.text, lines.dos_line_ends) ? status::kSuccess
+                                                                  : report_write_error(target);
+}
+
 Status close_generated(GeneratedFile& target) {
   if (!target.file.is_open()) return status::kSuccess;
   return target.file.close() ? status::kSuccess : report_write_error(target);

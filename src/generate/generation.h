@@ -77,6 +77,9 @@ Status open_generated(Generation& run, GeneratedFile& target, Status open_failur
 /// Writes `text` to `target`; -224 with its message when a write to it has failed.
 Status write_generated(GeneratedFile& target, std::string_view text);
 
+/// Writes lines handed over in bulk to `target`, each line end as CR LF; as write_generated.
+Status write_generated_lines(GeneratedFile& target, const RawLines& lines);
+
 /// Closes `target` if it is open; -224 with its message when a write or the close failed.
 Status close_generated(GeneratedFile& target);
 

@@ -254,9 +254,12 @@ bool TextWriter::write_line(std::string_view line) {
   return !failed_;
 }
 
-bool TextWriter::write_stored(std::string_view text) {
+bool TextWriter::write_lines(std::string_view lines, bool dos_line_ends) {
+  if (!dos_line_ends) return write(lines);
   check_interrupt();
   if (!is_open() || failed_) return false;
+  // Lines in DOS form already: copied as they are.
+  std::string_view text = lines;
   while (!text.empty()) {
     if (used_ == kBlockSize) flush();
     const std::size_t take = std::min(text.size(), kBlockSize - used_);

@@ -212,18 +212,19 @@ TEST_F(TextFileTest, WriterKeepsLongTextsWhole) {
   EXPECT_EQ(contents(file), expected);
 }
 
-TEST_F(TextFileTest, WriteStoredKeepsTheBytesAsTheyAre) {
-  // Texts longer and shorter than a block, lone LFs and CRs among CR LF pairs.
+TEST_F(TextFileTest, WriteLinesKeepsCrLfLinesAsTheyAre) {
+  // Texts longer and shorter than a block, lone CRs among the CR LF pairs.
   std::string text;
-  while (text.size() < 3 * 64 * 1024) text += std::string(text.size() % 700, 's') + "\r\n\n\r";
+  while (text.size() < 3 * 64 * 1024) text += std::string(text.size() % 700, 's') + "\r\r\n";
   const std::string file = path("stored.mnu");
   TextWriter writer;
   ASSERT_TRUE(writer.open(file));
   EXPECT_TRUE(writer.write_line("first\n"));
-  EXPECT_TRUE(writer.write_stored(text));
-  EXPECT_TRUE(writer.write_stored("short\n"));
+  EXPECT_TRUE(writer.write_lines(text, true));
+  EXPECT_TRUE(writer.write_lines("a\rb\n\n", false));
+  EXPECT_TRUE(writer.write_lines("short\r\n", true));
   EXPECT_TRUE(writer.close());
-  EXPECT_EQ(contents(file), "first\r\n" + text + "short\n");
+  EXPECT_EQ(contents(file), "first\r\n" + text + "a\rb\r\n\r\nshort\r\n");
 }
 
 TEST_F(TextFileTest, WriterOnAFullDeviceFailsAtTheLatestOnClose) {

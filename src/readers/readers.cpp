@@ -86,45 +86,52 @@ std::optional<ReaderResult> raw_rule(std::string& line) {
 
 /// True when the byte at `at` stops a run of lines handed over in bulk whose lines end
 /// with CR LF (`dos`) or with a lone LF: a NUL, for a line that holds one may read as
-/// empty piece by piece, or a line feed that ends its line the other way.
-bool stops_run(std::string_view text, std::size_t at, bool dos) {
-  const bool after_cr = at > 0 && text[at - 1] == '\r';
-  return text[at] == '\0' || (text[at] == '\n' && after_cr != dos);
+/// empty piece by piece; a line feed that ends its line the other way; and, where
+/// `headers` are told apart, the second of two asterisks, for any piece that begins with
+/// them is a header.
+template <bool dos, bool headers>
+bool stops_run(std::string_view text, std::size_t at) {
+  const char before = at > 0 ? text[at - 1] : '\n';
+  return text[at] == '\0' || (text[at] == '\n' && (before == '\r') != dos) ||
+         (headers && text[at] == '*' && before == '*');
 }
 
 /// Where the first byte of `text` that stops a run stands, or the size of `text`. Each
 /// stretch of 1 KiB is tested without a branch a byte, which the compiler turns into
 /// tests of many bytes at once; only a stretch that holds a stop is searched byte by byte.
-/// Each kind of line end (`dos`) has a loop of its own.
-template <bool dos>
+/// Each kind of line end and of reader has a loop of its own.
+template <bool dos, bool headers>
 std::size_t first_stop(std::string_view text) {
   constexpr std::size_t kStretch = 1024;
-  if (text.empty() || stops_run(text, 0, dos)) return 0;
+  if (text.empty() || stops_run<dos, headers>(text, 0)) return 0;
   for (std::size_t start = 1; start < text.size(); start += kStretch) {
     const std::size_t end = std::min(text.size(), start + kStretch);
-    // A byte-wide flag keeps the test as wide as the bytes it tests.
+    // Byte-wide flags keep the test as wide as the bytes it tests.
     unsigned char stopped = 0;
     for (std::size_t at = start; at < end; ++at) {
       const unsigned char nul = text[at] == '\0';
       const unsigned char lf = text[at] == '\n';
       const unsigned char ends_unlike = (text[at - 1] == '\r') != dos;
-      stopped |= nul | (lf & ends_unlike);
+      const unsigned char stars = headers && text[at] == '*' && text[at - 1] == '*';
+      stopped |= nul | (lf & ends_unlike) | stars;
     }
     if (stopped == 0) continue;
-    for (std::size_t at = start;; ++at) {
-      if (stops_run(text, at, dos)) return at;
+    for (std::size_t at = start; at < end; ++at) {
+      if (stops_run<dos, headers>(text, at)) return at;
     }
   }
   return text.size();
 }
 
-/// The length of the longest start of `text` made of whole lines that hold no NUL and
-/// end alike, with CR LF (`dos` set) or with a lone LF (`dos` cleared); 0 if there is none.
+/// The length of the longest start of `text` made of whole lines that hold no NUL, no
+/// "**" where `headers` are told apart, and end alike, with CR LF (`dos` set) or with a
+/// lone LF (`dos` cleared); 0 if there is none.
+template <bool headers>
 std::size_t alike_lines_length(std::string_view text, bool& dos) {
   const std::size_t first_lf = text.find('\n');
   if (first_lf == std::string_view::npos) return 0;
   dos = first_lf > 0 && text[first_lf - 1] == '\r';
-  const std::size_t stop = dos ? first_stop<true>(text) : first_stop<false>(text);
+  const std::size_t stop = dos ? first_stop<true, headers>(text) : first_stop<false, headers>(text);
   // The lines end with the last line feed before the stop.
   const std::size_t last_lf = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
   return last_lf == std::string_view::npos ? 0 : last_lf + 1;
@@ -142,6 +149,20 @@ std::string last_piece(const RawLines& lines) {
   line.push_back('\n');
   line.erase(0, (line.size() - 1) / kReadLimit * kReadLimit);
   return line;
+}
+
+/// The whole lines that follow in the file's buffer and come in bulk, `headers` telling
+/// whether a header would stop them.
+template <bool headers>
+RawLines read_in_bulk(TextReader& file, std::string& line) {
+  const std::string_view stored = file.stored_text();
+  RawLines lines;
+  const std::size_t size = alike_lines_length<headers>(stored, lines.dos_line_ends);
+  if (size == 0) return {};
+  file.skip_stored(size);
+  lines.text = stored.substr(0, size);
+  line = last_piece(lines);
+  return lines;
 }
 
 }  // namespace
@@ -165,14 +186,11 @@ ReaderResult read_raw_line(TextReader& file, std::string& line) {
 }
 
 RawLines read_raw_lines(TextReader& file, std::string& line) {
-  const std::string_view stored = file.stored_text();
-  RawLines lines;
-  const std::size_t size = alike_lines_length(stored, lines.dos_line_ends);
-  if (size == 0) return {};
-  file.skip_stored(size);
-  lines.text = stored.substr(0, size);
-  line = last_piece(lines);
-  return lines;
+  return read_in_bulk<false>(file, line);
+}
+
+RawLines read_menu_lines(TextReader& file, std::string& line) {
+  return read_in_bulk<true>(file, line);
 }
 
 }  // namespace brivel

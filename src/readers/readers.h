@@ -61,4 +61,9 @@ struct RawLines {
 /// at the start of the file, or when the last piece handed over ended with a line feed.
 RawLines read_raw_lines(TextReader& file, std::string& line);
 
+/// As read_raw_lines, for the lines that read_menu_line would hand over as ordinary lines:
+/// a line that holds "**" anywhere stops the run too, so that neither a header nor a piece
+/// of a long line that reads as one comes in bulk.
+RawLines read_menu_lines(TextReader& file, std::string& line);
+
 }  // namespace brivel

@@ -304,14 +304,13 @@ TEST_F(ReadersTest, LinesAcrossTheBlockEnd) {
   }
 }
 
-/// How a file reads: the text handed over, the line buffer after each call that handed
-/// text over (by the length of text handed over until then), the results below zero in
-/// their order, the line buffer at the end and the number of bulk runs.
+/// How a file reads: the text handed over, the step of each call that handed text over
+/// (by the length of text handed over until then; a bulk run's result is 0), the read
+/// failures and the end, the line buffer at the end and the number of bulk runs.
 struct Reading {
   std::string text;
-  std::map<std::size_t, std::string> line_at;
-  std::vector<ReaderResult> ends;
-  std::string last_line;
+  std::map<std::size_t, Step> step_at;
+  std::vector<Step> ends;
   int runs = 0;
 };
 
@@ -324,71 +323,90 @@ bool ends_alike(const RawLines& lines) {
   return lines.text.ends_with('\n');
 }
 
+/// A reader of whole lines in bulk and the reader of single lines that it stands for.
+struct BulkReader {
+  RawLines (*bulk)(TextReader&, std::string&);
+  Reader single;
+};
+constexpr BulkReader kRawLines = {read_raw_lines, read_raw_line};
+constexpr BulkReader kMenuLines = {read_menu_lines, read_menu_line};
+
 class BulkReadTest : public ReadersTest {
  protected:
-  /// Reads `bytes` as the build copies a file: where a line begins, the lines that come
-  /// in bulk (as stored, each checked to end alike), otherwise what read_raw_line hands
-  /// over; with `bulk` cleared, read_raw_line alone.
-  Reading read(const std::string& bytes, bool bulk) {
+  /// Reads `bytes` as the build and the split copy a file: where a line begins, the lines
+  /// that come in bulk (as stored, each checked to end alike), otherwise what the single
+  /// line reader hands over; with `bulk` cleared, the single line reader alone.
+  Reading read(const BulkReader& reader, const std::string& bytes, bool bulk) {
     TextReader file;
     EXPECT_TRUE(file.open(write_file(bytes)));
     Reading reading;
     std::string line = kBefore;
     bool at_line_start = true;
     for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
-      const RawLines lines = bulk && at_line_start ? read_raw_lines(file, line) : RawLines{};
+      const RawLines lines = bulk && at_line_start ? reader.bulk(file, line) : RawLines{};
       if (!lines.text.empty()) {
         EXPECT_TRUE(ends_alike(lines)) << ::testing::PrintToString(std::string(lines.text));
         reading.text += lines.dos_line_ends ? as_read(std::string(lines.text)) : lines.text;
-        reading.line_at[reading.text.size()] = line;
+        reading.step_at[reading.text.size()] = {0, line};
         ++reading.runs;
         continue;
       }
-      const ReaderResult result = read_raw_line(file, line);
-      if (result == kEndOfFile) break;
-      if (result < 0) reading.ends.push_back(result);
-      if (result > 0) reading.text += line;
-      reading.line_at[reading.text.size()] = line;
-      at_line_start = result > 0 && line.ends_with('\n');
+      const ReaderResult result = reader.single(file, line);
+      at_line_start = result != kReadFailure && line.ends_with('\n');
+      if (result == kEndOfFile || result == kReadFailure) {
+        reading.ends.push_back({result, line});
+        if (result == kEndOfFile) break;
+        continue;
+      }
+      reading.text += line;
+      reading.step_at[reading.text.size()] = {result, line};
     }
-    reading.ends.push_back(kEndOfFile);
-    reading.last_line = line;
     EXPECT_TRUE(file.close());
     return reading;
   }
 
   /// Reading in bulk gives what reading line by line gives: the same text, the same
-  /// failures and, wherever a bulk run ends, the line buffer that the line reads left.
-  void expect_bulk_as_line_by_line(const std::string& bytes) {
-    const Reading by_line = read(bytes, false);
-    const Reading in_bulk = read(bytes, true);
+  /// failures and end, the same steps where single lines are read (every header among
+  /// them), and wherever a bulk run ends, the line buffer that the line reads left.
+  void expect_bulk_as_line_by_line(const BulkReader& reader, const std::string& bytes) {
+    const Reading by_line = read(reader, bytes, false);
+    const Reading in_bulk = read(reader, bytes, true);
     EXPECT_EQ(in_bulk.text, by_line.text);
     EXPECT_EQ(in_bulk.ends, by_line.ends);
-    EXPECT_EQ(in_bulk.last_line, by_line.last_line);
-    for (const auto& [offset, line] : in_bulk.line_at) {
-      EXPECT_EQ(line, by_line.line_at.at(offset)) << "after " << offset << " characters";
+    for (const auto& [offset, step] : in_bulk.step_at) {
+      const Step& single = by_line.step_at.at(offset);
+      const Step expected = step.result == 0 ? Step{0, single.line} : single;
+      EXPECT_EQ(step, expected) << "after " << offset;
+    }
+    // A header never comes in bulk.
+    for (const auto& [offset, step] : by_line.step_at) {
+      if (step.result < 0) EXPECT_EQ(in_bulk.step_at.at(offset), step) << "after " << offset;
     }
   }
 };
 
 TEST_F(BulkReadTest, BulkReadingGivesWhatLineReadsGive) {
-  for (const Case& each : plain_menu_cases()) {
-    SCOPED_TRACE(each.name);
-    expect_bulk_as_line_by_line(each.bytes);
-    // The same lines with CR LF ends, and with both kinds of line end in turn.
+  const std::string p511 = pattern(511);
+  std::vector<std::string> texts = {"*** Main\n** Sub\ntext\n", "a\n****\nb\n**",
+                                    "a\n*x\n*\n x**y\nz\n", "a\n" + p511 + "***x\nb\n",
+                                    "a\n" + p511.substr(1) + "*\n*b\n"};
+  for (const Case& each : plain_menu_cases()) texts.push_back(each.bytes);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text.substr(0, 40)));
+    // The lines as they are, with CR LF ends, and with both kinds of line end in turn.
     std::string dos;
     std::string mixed;
-    for (char c : each.bytes) {
+    for (char c : text) {
       dos += c == '\n' ? "\r\n"s : std::string(1, c);
       mixed += c == '\n' && mixed.size() % 2 == 0 ? "\r\n"s : std::string(1, c);
     }
-    expect_bulk_as_line_by_line(dos);
-    expect_bulk_as_line_by_line(mixed);
+    for (const std::string& bytes : {text, dos, mixed}) {
+      expect_bulk_as_line_by_line(kRawLines, bytes);
+      expect_bulk_as_line_by_line(kMenuLines, bytes);
+    }
   }
 }
 
-// 655 lines of 100 bytes put the next line's first character 36 bytes before the end of
-// the first 64 KiB block.
 TEST_F(BulkReadTest, BulkReadingAcrossTheBlockEnd) {
   for (const std::string& filler :
        {repeat(std::string(98, 'y') + "\r\n", 655), repeat(std::string(99, 'y') + "\n", 655)}) {
@@ -398,8 +416,10 @@ TEST_F(BulkReadTest, BulkReadingAcrossTheBlockEnd) {
           "\0z\r\n"s + std::string(40, 'z') + "\r\n"}) {
       SCOPED_TRACE(::testing::PrintToString(line));
       const std::string bytes = filler + line + repeat("next\r\n", 2000);
-      expect_bulk_as_line_by_line(bytes);
-      EXPECT_LT(read(bytes, true).runs, 10) << "the lines come in bulk";
+      for (const BulkReader& reader : {kRawLines, kMenuLines}) {
+        expect_bulk_as_line_by_line(reader, bytes);
+        EXPECT_LT(read(reader, bytes, true).runs, 10) << "the lines come in bulk";
+      }
     }
   }
 }
@@ -435,6 +455,34 @@ TEST_F(BulkReadTest, ARunEndsBeforeALineThatNeedsMore) {
     std::string line = kBefore;
     EXPECT_EQ(read_raw_lines(file, line).text, each.run);
     EXPECT_EQ(line, each.line);
+  }
+}
+
+TEST_F(BulkReadTest, AMenuRunEndsBeforeAHeader) {
+  const std::string p511 = pattern(511);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string raw_run;
+    std::string menu_run;
+  } cases[] = {
+      {"a submenu header", "a\r\n** Sub\r\nb\r\n", "a\r\n** Sub\r\nb\r\n", "a\r\n"},
+      {"a main menu header", "a\n*** Main\n", "a\n*** Main\n", "a\n"},
+      {"a header first", "** Sub\r\nb\r\n", "** Sub\r\nb\r\n", ""},
+      {"two asterisks inside a line", "a\r\nx ** y\r\n", "a\r\nx ** y\r\n", "a\r\n"},
+      {"a piece that reads as a header", "a\r\n" + p511 + "**x\r\n", "a\r\n" + p511 + "**x\r\n",
+       "a\r\n"},
+      {"single asterisks", "*a\r\n* *\r\n", "*a\r\n* *\r\n", "*a\r\n* *\r\n"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    for (const auto& [reader, run] :
+         {std::pair{kRawLines, each.raw_run}, std::pair{kMenuLines, each.menu_run}}) {
+      TextReader file;
+      ASSERT_TRUE(file.open(write_file(each.bytes)));
+      std::string line;
+      EXPECT_EQ(reader.bulk(file, line).text, run);
+    }
   }
 }
 
