@@ -1,7 +1,7 @@
 // Throughput of the DOS text files, in MB/s of the bytes on disk: TextReader::read_line
 // over a whole menu file with LF and with CR LF line ends, TextWriter::write of menu
 // lines one at a time, into a file and into /dev/null (the translation alone, without
-// the file system's share), and the build's copy loop.
+// the file system's share), and the copy loops of the build and the split.
 
 #include <benchmark/benchmark.h>
 
@@ -51,10 +51,14 @@ BENCHMARK_CAPTURE(write_line_by_line, ToFile, scratch_path("written.mnu"))
 BENCHMARK_CAPTURE(write_line_by_line, ToDevNull, std::string("/dev/null"))
     ->Unit(benchmark::kMillisecond);
 
-/// The copy loop of the build over a menu file with line ends `end`, written to
-/// /dev/null: where a line begins the lines that need no change come in bulk from
-/// read_raw_lines, any other line from read_raw_line.
-void copy_as_build(benchmark::State& state, LineEnd end) {
+using BulkReader = RawLines (*)(TextReader&, std::string&);
+using SingleReader = ReaderResult (*)(TextReader&, std::string&);
+
+/// The copy loop of the build (read_raw_lines, read_raw_line) or of the split
+/// (read_menu_lines, read_menu_line) over a menu file with line ends `end`, written to
+/// /dev/null: where a line begins the lines that need no change come in bulk, any other
+/// line on its own.
+void copy_in_bulk(benchmark::State& state, LineEnd end, BulkReader bulk, SingleReader single) {
   const CorpusFile& file = menu_file(end);
   TextReader reader;
   TextWriter writer;
@@ -63,12 +67,13 @@ void copy_as_build(benchmark::State& state, LineEnd end) {
     if (!reader.open(file.path) || !writer.open("/dev/null")) state.SkipWithError("cannot open");
     bool at_line_start = true;
     while (true) {
-      const RawLines lines = at_line_start ? read_raw_lines(reader, line) : RawLines{};
+      const RawLines lines = at_line_start ? bulk(reader, line) : RawLines{};
       if (!lines.text.empty()) {
         writer.write_lines(lines.text, lines.dos_line_ends);
         continue;
       }
-      if (read_raw_line(reader, line) < 0) break;
+      const ReaderResult result = single(reader, line);
+      if (result == kEndOfFile || result == kReadFailure) break;
       writer.write_line(line);
       at_line_start = line.ends_with('\n');
     }
@@ -78,8 +83,14 @@ void copy_as_build(benchmark::State& state, LineEnd end) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * file.lines));
 }
-BENCHMARK_CAPTURE(copy_as_build, LF, LineEnd::kLf)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(copy_as_build, CRLF, LineEnd::kCrLf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copy_in_bulk, build_LF, LineEnd::kLf, read_raw_lines, read_raw_line)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copy_in_bulk, build_CRLF, LineEnd::kCrLf, read_raw_lines, read_raw_line)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copy_in_bulk, split_LF, LineEnd::kLf, read_menu_lines, read_menu_line)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(copy_in_bulk, split_CRLF, LineEnd::kCrLf, read_menu_lines, read_menu_line)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brivel::bench

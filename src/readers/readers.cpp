@@ -96,28 +96,41 @@ bool stops_run(std::string_view text, std::size_t at) {
          (headers && text[at] == '*' && before == '*');
 }
 
-/// Where the first byte of `text` that stops a run stands, or the size of `text`. Each
-/// stretch of 1 KiB is tested without a branch a byte, which the compiler turns into
-/// tests of many bytes at once; only a stretch that holds a stop is searched byte by byte.
-/// Each kind of line end and of reader has a loop of its own.
+/// True when a byte of `text` from `start` (at least 1) to `end` stops a run, as
+/// stops_run tells. The loop has no branch a byte, which the compiler turns into tests of
+/// many bytes at once.
+template <bool dos, bool headers>
+bool stretch_stops(std::string_view text, std::size_t start, std::size_t end) {
+  // Byte-wide flags keep the test as wide as the bytes it tests.
+  unsigned char stopped = 0;
+  for (std::size_t at = start; at < end; ++at) {
+    const unsigned char nul = text[at] == '\0';
+    const unsigned char lf = text[at] == '\n';
+    const unsigned char ends_unlike = (text[at - 1] == '\r') != dos;
+    const unsigned char stars = headers && text[at] == '*' && text[at - 1] == '*';
+    stopped |= nul | (lf & ends_unlike) | stars;
+  }
+  return stopped != 0;
+}
+
+/// Where the first byte of `text` that stops a run stands, or the size of `text`. Whole
+/// stretches of 1 KiB are tested at once; in a stretch that holds a stop, pieces of 64
+/// bytes, and only in the piece that holds it, byte by byte. Each kind of line end and
+/// of reader has loops of its own.
 template <bool dos, bool headers>
 std::size_t first_stop(std::string_view text) {
   constexpr std::size_t kStretch = 1024;
+  constexpr std::size_t kPiece = 64;
   if (text.empty() || stops_run<dos, headers>(text, 0)) return 0;
   for (std::size_t start = 1; start < text.size(); start += kStretch) {
     const std::size_t end = std::min(text.size(), start + kStretch);
-    // Byte-wide flags keep the test as wide as the bytes it tests.
-    unsigned char stopped = 0;
-    for (std::size_t at = start; at < end; ++at) {
-      const unsigned char nul = text[at] == '\0';
-      const unsigned char lf = text[at] == '\n';
-      const unsigned char ends_unlike = (text[at - 1] == '\r') != dos;
-      const unsigned char stars = headers && text[at] == '*' && text[at - 1] == '*';
-      stopped |= nul | (lf & ends_unlike) | stars;
-    }
-    if (stopped == 0) continue;
-    for (std::size_t at = start; at < end; ++at) {
-      if (stops_run<dos, headers>(text, at)) return at;
+    if (!stretch_stops<dos, headers>(text, start, end)) continue;
+    for (std::size_t piece = start; piece < end; piece += kPiece) {
+      const std::size_t piece_end = std::min(end, piece + kPiece);
+      if (!stretch_stops<dos, headers>(text, piece, piece_end)) continue;
+      for (std::size_t at = piece; at < piece_end; ++at) {
+        if (stops_run<dos, headers>(text, at)) return at;
+      }
     }
   }
   return text.size();

@@ -486,6 +486,23 @@ TEST_F(BulkReadTest, AMenuRunEndsBeforeAHeader) {
   }
 }
 
+// The search for what ends a run goes by stretches and by pieces of them: a stop is
+// found at every place in and past the first stretches.
+TEST_F(BulkReadTest, AStopIsFoundWhereverItStands) {
+  for (std::size_t place = 1; place <= 2200; ++place) {
+    // LF lines of `place` bytes in all, then a header and a line that begins with NUL.
+    std::string lines;
+    while (place - lines.size() > 100) lines += std::string(99, 'y') + "\n";
+    lines += std::string(place - lines.size() - 1, 'y') + "\n";
+    TextReader file;
+    ASSERT_TRUE(file.open(write_file(lines + "** Sub\n\0z\n"s)));
+    std::string line;
+    ASSERT_EQ(read_menu_lines(file, line).text, lines) << "a header after " << place;
+    ASSERT_TRUE(file.open(write_file(lines + "\0z\n"s)));
+    ASSERT_EQ(read_raw_lines(file, line).text, lines) << "a NUL after " << place;
+  }
+}
+
 // Reading /proc/self/mem from its start fails: no page is mapped at address 0.
 TEST_F(ReadersTest, FailedReadGivesReadFailure) {
   for (const Reader reader : {read_structure_line, read_menu_line, read_raw_line}) {
