@@ -1,7 +1,9 @@
 // The readers that every file is read through. A structure file line is handed over as
 // its first word with its kind; a menu file line is handed over exactly as read. Each
 // call reads at most 49 lines and takes at most 511 characters of a line; the rest of a
-// longer line comes with the next call as a line of its own. The readers print nothing.
+// longer line comes with the next call as a line of its own. Where many lines need no
+// change, the bulk readers hand them over at once, as the lines that the readers of
+// single lines would hand over one after another. The readers print nothing.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +48,8 @@ ReaderResult read_menu_line(TextReader& file, std::string& line);
 /// As read_menu_line, but header lines are handed over like any other line.
 ReaderResult read_raw_line(TextReader& file, std::string& line);
 
-/// Whole lines of a file as it stores them, handed over in one piece.
+/// Whole lines of a file as it stores them, handed over in one piece. The text lies in the
+/// file's buffer: it holds until the next read of the file.
 struct RawLines {
   std::string_view text;       // the lines, each with its line end as stored
   bool dos_line_ends = false;  // each ends with CR LF; otherwise each ends with a lone LF
