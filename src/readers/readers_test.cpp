@@ -380,7 +380,9 @@ class BulkReadTest : public ReadersTest {
     }
     // A header never comes in bulk.
     for (const auto& [offset, step] : by_line.step_at) {
-      if (step.result < 0) EXPECT_EQ(in_bulk.step_at.at(offset), step) << "after " << offset;
+      if (step.result < 0) {
+        EXPECT_EQ(in_bulk.step_at.at(offset), step) << "after " << offset;
+      }
     }
   }
 };
