@@ -40,7 +40,8 @@ struct Split {
   std::string structure_path;  ///< host path of the structure file, once named
   Faults faults;
   /// What a faithful round trip gives back (-gs only): each live header as its first
-  /// word, every other line as it was, a line end before a header where one is missing.
+  /// word, as far as its line in the structure file holds it, every other line as it was,
+  /// a line end before a header where one is missing.
   std::string faithful;
 };
 
@@ -134,12 +135,22 @@ class SplitModel {
 
   void write_structure(std::string_view text) { split_.files[split_.structure_path] += text; }
 
-  void write_structure_header(std::string_view prefix, std::string_view line) {
+  /// A header line as the structure file holds it: after `prefix`, cut to fit one read of
+  /// the structure file, with its line end.
+  static std::string structure_header(std::string_view prefix, std::string_view line) {
     std::string text = std::string(prefix) + std::string(line);
     if (text.ends_with('\n')) text.pop_back();
-    // Cut to fit one read of the structure file, with its line end.
     if (text.size() >= kPieceLimit) text.resize(kPieceLimit - 1);
-    write_structure(text + "\n");
+    return text + "\n";
+  }
+
+  void write_structure_header(std::string_view prefix, std::string_view line) {
+    write_structure(structure_header(prefix, line));
+  }
+
+  /// A live header comes back as the first word that the structure file holds of it.
+  void faithful_live_header(std::string_view prefix, std::string_view line) {
+    faithful_header(first_word(structure_header(prefix, line)) + "\n");
   }
 
   void write_name_line() { write_structure("    " + plain_ + "\n"); }
@@ -183,7 +194,7 @@ class SplitModel {
       // A main menu header of -gs: it closes the piece and stays live in the structure.
       output_.clear();
       write_structure_header("", line);
-      faithful_header(first_word(line) + "\n");
+      faithful_live_header("", line);
     } else if (!output_.empty()) {
       split_.files[output_] += line;
     } else {
@@ -199,7 +210,11 @@ class SplitModel {
     split_.files[output_];
     write_structure_header(request_.include ? ";" + std::string(indent()) : indent(), line);
     write_name_line();
-    faithful_header(request_.include ? line : first_word(line) + "\n");
+    if (request_.include) {
+      faithful_header(line);
+    } else {
+      faithful_live_header(indent(), line);
+    }
     if (request_.include) split_.files[output_] += line;
     return 0;
   }
