@@ -125,17 +125,15 @@ Status MenuBuild::add_source() {
 }
 
 Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
-  // An empty source leaves an open line open for the next output.
-  bool left_open = line_open_;
   bool at_line_start = true;
   while (true) {
     // Where a line begins, the lines that need no change but their line end come in bulk;
     // any other line comes on its own.
     const RawLines lines = at_line_start ? read_raw_lines(source, line_) : RawLines{};
     if (!lines.text.empty()) {
-      if (!end_open_line() || !output_.write_lines(lines.text, lines.dos_line_ends))
+      if (!end_open_line() || !output_.write_lines(lines.text, lines.dos_line_ends)) {
         return write_failed();
-      left_open = false;
+      }
       continue;
     }
     const ReaderResult result = read_raw_line(source, line_);
@@ -148,9 +146,10 @@ Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
     // Pieces of one over-long line follow each other unchanged and join up again.
     if (!end_open_line() || !output_.write_line(line_)) return write_failed();
     at_line_start = line_.ends_with('\n');
-    left_open = !at_line_start;
   }
-  line_open_ = left_open;
+  // The first write ended the line that an earlier source left open; an empty source
+  // leaves it open for the next output.
+  if (!at_line_start) line_open_ = true;
   return status::kSuccess;
 }
 

@@ -18,7 +18,6 @@
 namespace brivel {
 namespace {
 
-constexpr int kCtrlZ = 26;
 constexpr std::size_t kOutputBlock = std::size_t{64} * 1024;
 
 struct ConsoleInput {

@@ -1,6 +1,6 @@
-// Small helpers of the platform layer over the host's descriptors: a whole write that
-// waits where the descriptor must, and the host path of a DOS path. Only the platform
-// layer includes this header.
+// Small helpers of the platform layer over the host's descriptors: the Ctrl-Z byte, a whole
+// write that waits where the descriptor must, and the host path of a DOS path. Only the
+// platform layer includes this header.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,9 @@
 #include <string_view>
 
 namespace brivel {
+
+/// The Ctrl-Z byte, which ends a DOS text file and the console's input.
+inline constexpr char kCtrlZ = 26;
 
 /// Writes all `size` bytes to `descriptor`, waiting (interruptibly) when the descriptor
 /// is not ready; `may_block` says whether it can be. False on a write failure.

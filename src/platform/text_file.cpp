@@ -18,7 +18,6 @@ namespace brivel {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
-constexpr char kCtrlZ = 26;
 
 OpenFile* first_open_file = nullptr;
 
@@ -254,12 +253,11 @@ bool TextWriter::write_line(std::string_view line) {
   return !failed_;
 }
 
-bool TextWriter::write_lines(std::string_view lines, bool dos_line_ends) {
-  if (!dos_line_ends) return write(lines);
+bool TextWriter::write_lines(std::string_view text, bool dos_line_ends) {
+  if (!dos_line_ends) return write(text);
   check_interrupt();
   if (!is_open() || failed_) return false;
   // Lines in DOS form already: copied as they are.
-  std::string_view text = lines;
   while (!text.empty()) {
     if (used_ == kBlockSize) flush();
     const std::size_t take = std::min(text.size(), kBlockSize - used_);

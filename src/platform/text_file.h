@@ -126,9 +126,9 @@ class TextWriter final : public OpenFile {
   /// Writes `line`, a line as a reader hands it over: no LF but perhaps as its last
   /// character, which is written as CR LF. As write, without searching the text.
   bool write_line(std::string_view line);
-  /// Writes whole lines as a file stores them: lines that end with CR LF
+  /// Writes `text`, whole lines as a file stores them: lines that end with CR LF
   /// (`dos_line_ends`) unchanged, lines that end with a lone LF each with CR LF.
-  bool write_lines(std::string_view lines, bool dos_line_ends);
+  bool write_lines(std::string_view text, bool dos_line_ends);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// Flushes and closes; false if a write or the close failed. A closed file gives true.

@@ -84,21 +84,12 @@ std::optional<ReaderResult> raw_rule(std::string& line) {
   return length_of(line);
 }
 
-/// True when the byte at `at` stops a run of lines handed over in bulk whose lines end
-/// with CR LF (`dos`) or with a lone LF: a NUL, for a line that holds one may read as
-/// empty piece by piece; a line feed that ends its line the other way; and, where
-/// `headers` are told apart, the second of two asterisks, for any piece that begins with
-/// them is a header.
-template <bool dos, bool headers>
-bool stops_run(std::string_view text, std::size_t at) {
-  const char before = at > 0 ? text[at - 1] : '\n';
-  return text[at] == '\0' || (text[at] == '\n' && (before == '\r') != dos) ||
-         (headers && text[at] == '*' && before == '*');
-}
-
-/// True when a byte of `text` from `start` (at least 1) to `end` stops a run, as
-/// stops_run tells. The loop has no branch a byte, which the compiler turns into tests of
-/// many bytes at once.
+/// True when a byte of `text` from `start` (at least 1) to `end` stops a run of lines
+/// handed over in bulk whose lines end with CR LF (`dos`) or with a lone LF: a NUL, for a
+/// line that holds one may read as empty piece by piece; a line feed that ends its line
+/// the other way; and, where `headers` are told apart, the second of two asterisks, for
+/// any piece that begins with them is a header. The loop has no branch a byte, which the
+/// compiler turns into tests of many bytes at once.
 template <bool dos, bool headers>
 bool stretch_stops(std::string_view text, std::size_t start, std::size_t end) {
   // Byte-wide flags keep the test as wide as the bytes it tests.
@@ -121,7 +112,9 @@ template <bool dos, bool headers>
 std::size_t first_stop(std::string_view text) {
   constexpr std::size_t kStretch = 1024;
   constexpr std::size_t kPiece = 64;
-  if (text.empty() || stops_run<dos, headers>(text, 0)) return 0;
+  // At the start only a NUL stops: a line feed there ends the first line, which sets the
+  // line end of the run, and no asterisk stands before it.
+  if (text.empty() || text[0] == '\0') return 0;
   for (std::size_t start = 1; start < text.size(); start += kStretch) {
     const std::size_t end = std::min(text.size(), start + kStretch);
     if (!stretch_stops<dos, headers>(text, start, end)) continue;
@@ -129,7 +122,7 @@ std::size_t first_stop(std::string_view text) {
       const std::size_t piece_end = std::min(end, piece + kPiece);
       if (!stretch_stops<dos, headers>(text, piece, piece_end)) continue;
       for (std::size_t at = piece; at < piece_end; ++at) {
-        if (stops_run<dos, headers>(text, at)) return at;
+        if (stretch_stops<dos, headers>(text, at, at + 1)) return at;
       }
     }
   }
