@@ -24,6 +24,7 @@ from harness import BANNER, BRIVEL, ScratchTestCase, read_files, write_files
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 TRIALS = 30
 SEED = 1994
+OLD_MENU = {"NEW.MNU": b"the user's own menu\r\n"}
 
 
 def menu_file(rng, submenus=250):
@@ -146,7 +147,8 @@ class InterruptTrials(ScratchTestCase):
         for number in range(TRIALS):
             with self.subTest(trial=number):
                 where = self.place("build%02d" % number)
-                write_files(where, pieces)
+                # The menu file in use, which the build would replace.
+                write_files(where, dict(pieces, **OLD_MENU))
                 fifo = os.path.join(where, "OUT", "MENU.str")
                 os.mkfifo(fifo)
                 held = os.open(fifo, os.O_RDWR)
@@ -155,8 +157,9 @@ class InterruptTrials(ScratchTestCase):
                 code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds), stopping(number))
                 os.close(held)
                 self.assert_interrupted(code, trial.errors)
-                # Nothing but the pieces, as they were: no built file, no temporary file.
-                self.assertEqual(read_files(where), pieces)
+                # Nothing but the pieces and the old menu file, as they were: no built
+                # file, no temporary file.
+                self.assertEqual(read_files(where), dict(pieces, **OLD_MENU))
 
     def test_ctrl_c_at_a_console_question(self):
         # arguments, files, the question awaited
@@ -171,7 +174,7 @@ class InterruptTrials(ScratchTestCase):
         for name, args, question in rows:
             with self.subTest(name):
                 self.setUp()
-                old = {"NEW.MNU": b"the user's own menu\r\n"} if name == "build" else {}
+                old = OLD_MENU if name == "build" else {}
                 files = dict(pieces if name == "build" else {"OUT": None},
                              **{"MENU.TXT": self.menu}, **old)
                 run = self.console(args, files)
