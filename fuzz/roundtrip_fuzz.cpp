@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "build/build.h"
+#include "menu_build/build.h"
 #include "generate/generate.h"
 #include "platform/console_io.h"
 #include "platform/process_end.h"

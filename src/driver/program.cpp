@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "build/build.h"
+#include "menu_build/build.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
 #include "generate/generate.h"

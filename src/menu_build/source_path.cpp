@@ -1,7 +1,7 @@
 // The path of a menu source file, composed from a name line of the structure file.
 #include <algorithm>
 
-#include "build/build_steps.h"
+#include "menu_build/build_steps.h"
 
 namespace brivel {
 

@@ -2,7 +2,7 @@
 // on a line of its own and each named menu source file copied whole, in the order of the
 // structure file. The output menu file replaces the file of its name only when the build
 // succeeds: the first failure ends the build and leaves that file as it was.
-#include "build/build_steps.h"
+#include "menu_build/build_steps.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
 #include "readers/readers.h"

@@ -1,7 +1,7 @@
 // The filtered listing of a structure file: every header and name line that the reader
 // hands over, as its first word, flush left for a main menu header, after two blanks for a
 // submenu header and after four blanks for a name line.
-#include "build/build_steps.h"
+#include "menu_build/build_steps.h"
 #include "platform/console_io.h"
 #include "readers/readers.h"
 

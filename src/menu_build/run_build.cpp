@@ -1,8 +1,8 @@
 // The entry of the build command: the common start that finds and opens the structure
 // file, then the filtered listing or the build of the output menu file; and the two
 // failure reports that the steps share.
-#include "build/build.h"
-#include "build/build_steps.h"
+#include "menu_build/build.h"
+#include "menu_build/build_steps.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
 #include "readers/readers.h"

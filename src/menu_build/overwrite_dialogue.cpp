@@ -1,6 +1,6 @@
 // The overwrite dialogue of the build: before an existing output menu file is replaced,
 // the user says yes or types another name, five times at most.
-#include "build/build_steps.h"
+#include "menu_build/build_steps.h"
 #include "console/answer.h"
 #include "console/termination.h"
 #include "platform/console_io.h"

@@ -1,7 +1,7 @@
 // Unit tests of the build command's source path composition.
 #include <gtest/gtest.h>
 
-#include "build/build_steps.h"
+#include "menu_build/build_steps.h"
 
 namespace brivel {
 namespace {
