@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "menu_build/build.h"
 #include "driver/command_line.h"
 #include "driver/termination.h"
 #include "generate/generate.h"
+#include "menu_build/build.h"
 #include "platform/console_io.h"
 #include "platform/interrupt.h"
 #include "platform/process_end.h"

@@ -135,7 +135,7 @@ Status extract_menus(Generation& run) {
     }
     const ReaderResult result = read_menu_line(run.menu, run.line);
     if (result == kEndOfFile) return finish_pass(run);
-    if (result == kReadFailure) return report_read_error(run, status::kExtractionReadError);
+    if (result == kReadFailure) return report_menu_read_error(run, status::kExtractionReadError);
     at_line_start = run.line.ends_with('\n');
     const Status handled = result > 0 ? handle_ordinary_line(run) : handle_header_line(run, result);
     if (handled != status::kSuccess) return handled;

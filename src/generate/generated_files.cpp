@@ -5,7 +5,6 @@
 #include "console/output_name.h"
 #include "generate/generation.h"
 #include "generate/names.h"
-#include "platform/console_io.h"
 #include "platform/paths.h"
 
 namespace brivel {
@@ -18,17 +17,8 @@ Status report_write_error(const GeneratedFile& target) {
 
 }  // namespace
 
-Status report_failure(Status failure, std::initializer_list<std::string_view> message) {
-  // One write for the whole message, which an interrupt cannot cut in half.
-  std::string text;
-  for (const std::string_view part : message) text.append(part);
-  write_error(text);
-  return failure;
-}
-
-Status report_read_error(const Generation& run, Status failure) {
-  write_error(read_error_message(run.menu_name, run.line));
-  return failure;
+Status report_menu_read_error(const Generation& run, Status failure) {
+  return report_read_error(failure, run.menu_name, run.line);
 }
 
 int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,

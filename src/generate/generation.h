@@ -3,10 +3,10 @@
 // with their dialogue, their checked writes and their closing.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "console/failure_report.h"
 #include "console/output_name.h"
 #include "generate/generate.h"
 #include "platform/status.h"
@@ -46,11 +46,8 @@ struct Generation {
   std::string line;      // the line last read
 };
 
-/// Writes the pieces of `message` to standard error and returns `failure`.
-Status report_failure(Status failure, std::initializer_list<std::string_view> message);
-
 /// Reports a read failure of the menu file at the line last read; returns `failure`.
-Status report_read_error(const Generation& run, Status failure);
+Status report_menu_read_error(const Generation& run, Status failure);
 
 /// Mode 1: lists the header lines of the open menu file on standard output.
 Status list_headers(Generation& run);

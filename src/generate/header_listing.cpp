@@ -15,7 +15,7 @@ Status list_headers(Generation& run) {
     if (result == kMainMenuHeader) write_output(run.line);
     if (result == kSubmenuHeader) write_output("  " + run.line);
     if (result == kEndOfFile) break;
-    if (result == kReadFailure) return report_read_error(run, status::kHeaderListingReadError);
+    if (result == kReadFailure) return report_menu_read_error(run, status::kHeaderListingReadError);
   }
   run.menu.close();
   return status::kSuccess;

@@ -17,7 +17,7 @@ Status find_wanted_header(Generation& run) {
   for (;;) {
     const ReaderResult result = read_menu_line(run.menu, run.line);
     if (result == run.wanted_header) return status::kSuccess;
-    if (result == kReadFailure) return report_read_error(run, status::kHeaderSearchReadError);
+    if (result == kReadFailure) return report_menu_read_error(run, status::kHeaderSearchReadError);
     if (result != kEndOfFile) continue;
     const std::string_view kind =
         run.mode == GenerateMode::kMainMenus ? "Main menu" : "Submenu menu";

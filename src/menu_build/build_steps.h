@@ -11,12 +11,6 @@
 
 namespace brivel {
 
-/// Writes `message` to standard error and returns `status`.
-Status report_failure(Status status, std::string_view message);
-
-/// Writes "brivel: Read error in <file_name> at or near <line>\n" to standard error.
-void report_read_error(std::string_view file_name, std::string_view line);
-
 /// Lists the open structure file on standard output, each significant line as its first
 /// word indented by kind; closes the file. Returns 0, or -104 on a read failure.
 Status list_structure(TextReader& structure, std::string_view structure_name, std::string& line);

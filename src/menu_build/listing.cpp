@@ -1,6 +1,7 @@
 // The filtered listing of a structure file: every header and name line that the reader
 // hands over, as its first word, flush left for a main menu header, after two blanks for a
 // submenu header and after four blanks for a name line.
+#include "console/failure_report.h"
 #include "menu_build/build_steps.h"
 #include "platform/console_io.h"
 #include "readers/readers.h"
@@ -23,10 +24,12 @@ Status list_structure(TextReader& structure, std::string_view structure_name, st
   while ((result = read_structure_line(structure, line)) != kEndOfFile && result != kReadFailure) {
     write_output(std::string(indent_for(result)) + line + "\n");
   }
-  if (result == kReadFailure) report_read_error(structure_name, line);
   // Nothing was written to the structure file, so its close cannot lose anything.
   structure.close();
-  return result == kReadFailure ? status::kListingReadError : status::kSuccess;
+  if (result == kReadFailure) {
+    return report_read_error(status::kListingReadError, structure_name, line);
+  }
+  return status::kSuccess;
 }
 
 }  // namespace brivel

@@ -2,6 +2,9 @@
 // on a line of its own and each named menu source file copied whole, in the order of the
 // structure file. The output menu file replaces the file of its name only when the build
 // succeeds: the first failure ends the build and leaves that file as it was.
+#include <initializer_list>
+
+#include "console/failure_report.h"
 #include "menu_build/build_steps.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
@@ -43,8 +46,8 @@ class MenuBuild {
   /// Closes the structure file and the output menu file, then returns 0, or -112 if the
   /// output menu file did not take all that was written.
   Status finish();
-  /// Writes `message` to standard error, closes both files and returns `status`.
-  Status fail(Status status, const std::string& message);
+  /// Reports `message` as the failure `status`, closes both files and returns `status`.
+  Status fail(Status status, std::initializer_list<std::string_view> message);
   /// Fails with -112: the output menu file did not take a write.
   Status write_failed();
   /// Closes the structure file and the output menu file; a failure here changes nothing,
@@ -72,10 +75,10 @@ Status MenuBuild::create_output() {
       break;
     case WriterOpen::kSpared:
       return fail(status::kOutputIsStructureFile,
-                  "brivel: Output menu file " + menu_name_ + " is the structure file.\n");
+                  {"brivel: Output menu file ", menu_name_, " is the structure file.\n"});
     case WriterOpen::kFailed:
       return fail(status::kOutputMenuNotOpened,
-                  "brivel: Can not open menu file " + menu_name_ + " for writing.\n");
+                  {"brivel: Can not open menu file ", menu_name_, " for writing.\n"});
   }
   write_output("\nCreating menu file: " + menu_name_ + "\n\n");
   return status::kSuccess;
@@ -86,7 +89,7 @@ Status MenuBuild::walk() {
     const ReaderResult result = read_structure_line(structure_, line_);
     if (result == kEndOfFile) return finish();
     if (result == kReadFailure) {
-      report_read_error(structure_name_, line_);
+      report_read_error(status::kStructureReadError, structure_name_, line_);
       close_files();
       return status::kStructureReadError;
     }
@@ -107,17 +110,17 @@ Status MenuBuild::add_source() {
   TextReader source;
   const bool opened = source.open(path);
   if (!opened && !path_exists(path)) {
-    return fail(status::kSourceNotFound, "brivel: Menu source file " + path + " does not exist.\n");
+    return fail(status::kSourceNotFound, {"brivel: Menu source file ", path, " does not exist.\n"});
   }
   // The output menu file is replaced only when the build succeeds, so a source that is
   // the file now of that name would be lost with it.
   if (opened ? source.is_same_file(menu_name_) : names_same_file(path, menu_name_)) {
     source.close();
     return fail(status::kSourceIsOutputMenu,
-                "brivel: Menu source file " + path + " is the output menu file.\n");
+                {"brivel: Menu source file ", path, " is the output menu file.\n"});
   }
   if (!opened) {
-    return fail(status::kSourceNotOpened, "brivel: Can not open menu read file " + path + ".\n");
+    return fail(status::kSourceNotOpened, {"brivel: Can not open menu read file ", path, ".\n"});
   }
   write_output("Adding " + path + " to menu file.\n");
   const Status copied = copy_source(source, path);
@@ -141,7 +144,7 @@ Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
     const ReaderResult result = read_raw_line(source, line_);
     if (result == kEndOfFile) break;
     if (result == kReadFailure) {
-      report_read_error(path, line_);
+      report_read_error(status::kSourceReadError, path, line_);
       close_files();
       return status::kSourceReadError;
     }
@@ -166,14 +169,14 @@ Status MenuBuild::finish() {
   return output_.commit() ? status::kSuccess : write_failed();
 }
 
-Status MenuBuild::fail(Status status, const std::string& message) {
-  write_error(message);
+Status MenuBuild::fail(Status status, std::initializer_list<std::string_view> message) {
+  report_failure(status, message);
   close_files();
   return status;
 }
 
 Status MenuBuild::write_failed() {
-  return fail(status::kOutputMenuWriteError, "brivel: Write error on " + menu_name_ + ".\n");
+  return fail(status::kOutputMenuWriteError, {"brivel: Write error on ", menu_name_, ".\n"});
 }
 
 void MenuBuild::close_files() {
@@ -186,7 +189,7 @@ void MenuBuild::close_files() {
 Status build_menu(TextReader& structure, std::string_view structure_name, std::string& menu_name,
                   std::string_view directory, bool overwrite, std::string& line) {
   if (!settle_menu_name(menu_name, overwrite, line)) {
-    write_error("brivel: Can not make output menu filename.\n");
+    report_failure(status::kNoOutputMenuName, {"brivel: Can not make output menu filename.\n"});
     structure.close();
     return status::kNoOutputMenuName;
   }

@@ -1,22 +1,12 @@
 // The entry of the build command: the common start that finds and opens the structure
-// file, then the filtered listing or the build of the output menu file; and the two
-// failure reports that the steps share.
+// file, then the filtered listing or the build of the output menu file.
+#include "console/failure_report.h"
 #include "menu_build/build.h"
 #include "menu_build/build_steps.h"
-#include "platform/console_io.h"
 #include "platform/paths.h"
 #include "readers/readers.h"
 
 namespace brivel {
-
-Status report_failure(Status status, std::string_view message) {
-  write_error(message);
-  return status;
-}
-
-void report_read_error(std::string_view file_name, std::string_view line) {
-  write_error(read_error_message(file_name, line));
-}
 
 namespace {
 
@@ -25,15 +15,15 @@ namespace {
 Status open_structure(const std::string& name, TextReader& structure) {
   if (name.empty()) {
     return report_failure(status::kNoStructureFileName,
-                          "brivel: Missing structure file name, check command line.\n");
+                          {"brivel: Missing structure file name, check command line.\n"});
   }
   if (!path_exists(name)) {
     return report_failure(status::kStructureFileNotFound,
-                          "brivel: Can not find structure file name: " + name + "\n");
+                          {"brivel: Can not find structure file name: ", name, "\n"});
   }
   if (!structure.open(name)) {
     return report_failure(status::kStructureFileNotOpened,
-                          "brivel: Can not open structure file " + name + ".\n");
+                          {"brivel: Can not open structure file ", name, ".\n"});
   }
   return status::kSuccess;
 }

@@ -173,12 +173,6 @@ RawLines read_in_bulk(TextReader& file, std::string& line) {
 
 }  // namespace
 
-std::string read_error_message(std::string_view file_name, std::string_view line) {
-  std::string message = "brivel: Read error in ";
-  message.append(file_name).append(" at or near ").append(line).append("\n");
-  return message;
-}
-
 ReaderResult read_structure_line(TextReader& file, std::string& line) {
   return read_by_rule<structure_rule>(file, line);
 }

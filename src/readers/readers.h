@@ -27,10 +27,6 @@ inline constexpr std::size_t kReadLimit = 511;
 /// The most lines that one reader call reads.
 inline constexpr int kReadBudget = 49;
 
-/// The one report of a read failure: "brivel: Read error in <file_name> at or near
-/// <line>\n", `line` being what the reader left in the caller's line buffer.
-std::string read_error_message(std::string_view file_name, std::string_view line);
-
 /// Hands over the next significant line of a structure file in `line`: comment lines
 /// (";" first) and blank lines are skipped; a line counts by its first word, without
 /// leading blanks or tabs and without its line end. Returns -1 for a main menu header

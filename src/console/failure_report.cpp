@@ -1,0 +1,21 @@
+// The report of a failed step.
+#include "console/failure_report.h"
+
+#include <string>
+
+#include "platform/console_io.h"
+
+namespace brivel {
+
+Status report_failure(Status failure, std::initializer_list<std::string_view> message) {
+  std::string text;
+  for (const std::string_view part : message) text.append(part);
+  write_error(text);
+  return failure;
+}
+
+Status report_read_error(Status failure, std::string_view file_name, std::string_view line) {
+  return report_failure(failure, {"brivel: Read error in ", file_name, " at or near ", line, "\n"});
+}
+
+}  // namespace brivel
