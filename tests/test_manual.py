@@ -1,10 +1,11 @@
 """The manual page renders without a warning and documents every exit status.
 
-The README's status table is the list of record: it must name every status of
-src/platform/status.h with its exit code (the low 8 bits), and the manual page must
+The README's status table is the list of record: it must name every status that a
+header of src/ declares with its exit code (the low 8 bits), and the manual page must
 name every status of that table with the same exit code.
 """
 
+import glob
 import os
 import re
 import shutil
@@ -14,7 +15,7 @@ import unittest
 ROOT = os.environ.get("BRIVEL_SOURCE") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 MANUAL = os.path.join(ROOT, "doc", "brivel.1")
 README = os.path.join(ROOT, "README.md")
-STATUS_H = os.path.join(ROOT, "src", "platform", "status.h")
+STATUS_HEADERS = os.path.join(ROOT, "src", "*", "*.h")
 
 
 def read(path):
@@ -29,8 +30,9 @@ def readme_statuses():
 
 
 def header_statuses():
-    """Constant name -> value, for every Status constant of status.h."""
-    found = re.findall(r"inline constexpr Status (k\w+) = (-?\d+);", read(STATUS_H))
+    """Constant name -> value, for every Status constant of the headers of src/."""
+    text = "".join(read(path) for path in sorted(glob.glob(STATUS_HEADERS)))
+    found = re.findall(r"inline constexpr Status (k\w+) = (-?\d+);", text)
     return {name: int(value) for name, value in found}
 
 
@@ -61,7 +63,7 @@ class ReadmeStatusTable(unittest.TestCase):
     def test_lists_every_status_of_the_program(self):
         listed = readme_statuses()
         missing = {name: value for name, value in header_statuses().items() if value not in listed}
-        self.assertEqual(missing, {}, "statuses of status.h missing from README.md")
+        self.assertEqual(missing, {}, "statuses of src/ missing from README.md")
 
     def test_exit_codes_are_the_low_eight_bits(self):
         wrong = {status: code for status, code in readme_statuses().items() if code != status & 0xFF}

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/answer.h"
+#include "console/ending.h"
 #include "console/output_name.h"
-#include "console/termination.h"
 #include "gtest/gtest.h"
 #include "platform/console_io.h"
 #include "platform/text_file.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "console/answer.h"
-#include "console/termination.h"
+#include "console/ending.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
 

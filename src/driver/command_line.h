@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/statuses.h"
 #include "generate/generate.h"
-#include "platform/status.h"
 
 namespace brivel {
 

@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "console/ending.h"
 #include "driver/command_line.h"
-#include "driver/termination.h"
+#include "driver/statuses.h"
 #include "generate/generate.h"
 #include "menu_build/build.h"
 #include "platform/console_io.h"
 #include "platform/interrupt.h"
 #include "platform/process_end.h"
-#include "platform/status.h"
 
 namespace brivel {
 

@@ -9,7 +9,7 @@
 #include "console/failure_report.h"
 #include "console/output_name.h"
 #include "generate/generate.h"
-#include "platform/status.h"
+#include "generate/generate_statuses.h"
 #include "platform/text_file.h"
 #include "readers/readers.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "menu_build/build_statuses.h"
 #include "platform/text_file.h"
 
 namespace brivel {

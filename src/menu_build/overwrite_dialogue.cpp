@@ -1,7 +1,7 @@
 // The overwrite dialogue of the build: before an existing output menu file is replaced,
 // the user says yes or types another name, five times at most.
 #include "console/answer.h"
-#include "console/termination.h"
+#include "console/ending.h"
 #include "menu_build/build_steps.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"

@@ -1,6 +1,5 @@
-// The endings of a run that the driver owns. Ending the process flushes and closes every
-// file that the run opened, so neither ending needs to know the files.
-#include "driver/termination.h"
+// The ending of a run.
+#include "console/ending.h"
 
 #include <cstddef>
 
@@ -28,6 +27,11 @@ std::string exit_status_line(Status status) {
 void exit_with_status(Status status) {
   write_error(exit_status_line(status));
   end_process(status);
+}
+
+void terminate_run(std::string_view reason) {
+  write_error("\n\nbrivel: Program terminated; " + std::string(reason) + "\n");
+  end_process(status::kTerminated);
 }
 
 void on_interrupt(int /*signal_number*/) {

@@ -1,5 +1,5 @@
 // Tests of the exit status line: the status right-aligned in three columns, never cut.
-#include "driver/termination.h"
+#include "console/ending.h"
 
 #include <gtest/gtest.h>
 
