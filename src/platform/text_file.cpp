@@ -1,17 +1,11 @@
-// DOS text files over host descriptors, read and written in large blocks, and the
-// registry of open files that the ending of a run closes.
+// DOS text files over host files, read and written in large blocks, and the registry of
+// open files that the ending of a run closes.
 
 #include "platform/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "platform/host_io.h"
 #include "platform/interrupt.h"
 
 namespace brivel {
@@ -26,52 +20,41 @@ OpenFile* first_open_file = nullptr;
 // The registry of open files.
 
 OpenFile::~OpenFile() {
-  if (is_open()) close_descriptor();
+  if (is_open()) close_handle();
 }
 
-bool OpenFile::open_descriptor(std::string_view dos_path, int flags) {
+bool OpenFile::open_handle(std::string_view dos_path, host::Access access) {
   check_interrupt();
-  std::string host;
-  if (!to_host_path(dos_path, host)) return false;
-  // Opening never waits: a FIFO without a writer opens at once, and its reads wait
-  // (interruptibly) for data instead.
-  const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
-    return false;
-  }
-  descriptor_ = descriptor;
-  may_block_ = !S_ISREG(status.st_mode);
-  device_ = status.st_dev;
-  inode_ = status.st_ino;
-  size_at_open_ = static_cast<std::uint64_t>(status.st_size);
+  host::FileFacts facts;
+  const host::Handle handle = host::open_file(dos_path, access, facts);
+  if (handle == host::kNoHandle) return false;
+  handle_ = handle;
+  may_block_ = !facts.regular;
+  identity_ = facts.identity;
+  size_at_open_ = facts.size;
   next_ = first_open_file;
   if (next_ != nullptr) next_->previous_ = this;
   first_open_file = this;
   return true;
 }
 
-bool OpenFile::close_descriptor() {
+bool OpenFile::close_handle() {
   if (previous_ != nullptr) previous_->next_ = next_;
   if (next_ != nullptr) next_->previous_ = previous_;
   if (first_open_file == this) first_open_file = next_;
   next_ = previous_ = nullptr;
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  return ::close(descriptor) == 0;
+  const host::Handle handle = handle_;
+  handle_ = host::kNoHandle;
+  return host::close_file(handle);
 }
 
 bool OpenFile::is_same_file(std::string_view dos_path) const {
-  std::string host;
-  struct stat named {};
-  return is_open() && to_host_path(dos_path, host) && ::stat(host.c_str(), &named) == 0 &&
-         named.st_dev == device_ && named.st_ino == inode_;
+  host::FileIdentity named;
+  return is_open() && host::identity_of(dos_path, named) && named == identity_;
 }
 
 bool OpenFile::is_same_file(const OpenFile& other) const {
-  return is_open() && other.is_open() && device_ == other.device_ && inode_ == other.inode_;
+  return is_open() && other.is_open() && identity_ == other.identity_;
 }
 
 void close_all_files() {
@@ -89,28 +72,23 @@ bool TextReader::open(std::string_view dos_path) {
   begin_ = end_ = 0;
   position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
-  return open_descriptor(dos_path, O_RDONLY);
+  return open_handle(dos_path, host::Access::kRead);
 }
 
 bool TextReader::fill() {
   if (exhausted_) return false;
-  for (;;) {
-    check_interrupt();
-    if (may_block()) wait_until_ready(descriptor(), false);
-    const ssize_t got = ::read(descriptor(), block_.get(), kBlockSize);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) {
-      failed_ = true;
-      return false;
-    }
-    position_ += static_cast<std::uint64_t>(got);
-    // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
-    const char* stop = static_cast<const char*>(std::memchr(block_.get(), kCtrlZ, got));
-    exhausted_ = got == 0 || stop != nullptr || ends_regular_file(static_cast<std::size_t>(got));
-    begin_ = 0;
-    end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
-    return end_ > 0;
+  const std::ptrdiff_t got = host::read_file(handle(), block_.get(), kBlockSize, may_block());
+  if (got < 0) {
+    failed_ = true;
+    return false;
   }
+  position_ += static_cast<std::uint64_t>(got);
+  // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
+  const char* stop = static_cast<const char*>(std::memchr(block_.get(), host::kCtrlZ, got));
+  exhausted_ = got == 0 || stop != nullptr || ends_regular_file(static_cast<std::size_t>(got));
+  begin_ = 0;
+  end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
+  return end_ > 0;
 }
 
 bool TextReader::ends_regular_file(std::size_t got) const {
@@ -173,14 +151,14 @@ std::string_view TextReader::stored_text() {
 
 bool TextReader::rewind() {
   check_interrupt();
-  if (!is_open() || ::lseek(descriptor(), 0, SEEK_SET) != 0) return false;
+  if (!is_open() || !host::rewind_file(handle())) return false;
   begin_ = end_ = 0;
   position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
   return true;
 }
 
-bool TextReader::close() { return !is_open() || close_descriptor(); }
+bool TextReader::close() { return !is_open() || close_handle(); }
 
 void TextReader::close_for_ending() { close(); }
 
@@ -192,26 +170,26 @@ TextWriter::~TextWriter() { close(); }
 
 bool TextWriter::open(std::string_view dos_path) {
   close();
-  return open_descriptor(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
+  return open_handle(dos_path, host::Access::kWriteEmptied);
 }
 
 WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& spared) {
   close();
   // Opened first without emptying it, so that the one open tells whether it is `spared`.
-  if (!open_descriptor(dos_path, O_WRONLY | O_CREAT)) return WriterOpen::kFailed;
+  if (!open_handle(dos_path, host::Access::kWrite)) return WriterOpen::kFailed;
   if (is_same_file(spared)) {
-    close_descriptor();
+    close_handle();
     return WriterOpen::kSpared;
   }
-  if (!may_block() && size_at_open() > 0 && ::ftruncate(descriptor(), 0) != 0) {
-    close_descriptor();
+  if (!may_block() && size_at_open() > 0 && !host::empty_file(handle())) {
+    close_handle();
     return WriterOpen::kFailed;
   }
   return WriterOpen::kOpened;
 }
 
 void TextWriter::write_block(const char* data, std::size_t size) {
-  if (!failed_ && !write_fully(descriptor(), data, size, may_block())) failed_ = true;
+  if (!failed_ && !host::write_file(handle(), data, size, may_block())) failed_ = true;
 }
 
 bool TextWriter::write(std::string_view text) {
@@ -280,7 +258,7 @@ bool TextWriter::flush() {
 bool TextWriter::close() {
   if (!is_open()) return true;
   const bool flushed = flush();
-  const bool closed = close_descriptor();
+  const bool closed = close_handle();
   failed_ = false;
   return flushed && closed;
 }
