@@ -24,6 +24,7 @@ struct ConsoleInput {
 
 ConsoleInput input;
 std::string output_buffer;
+bool output_failed = false;  // a write to standard output has failed
 
 /// Reads more of standard input into the block; false at its end or on a failure. With
 /// `wait` false it only takes what has already arrived.
@@ -78,14 +79,15 @@ void write_error(std::string_view text) {
   host::write_stream(host::Stream::kError, text);
 }
 
-void flush_output() {
-  if (output_buffer.empty()) return;
+bool flush_output() {
+  if (output_buffer.empty()) return !output_failed;
   // Taken out of the buffer before the write starts, so that the ending's flush after an
   // interrupt during the write does not write it a second time.
   const std::string pending = std::move(output_buffer);
   output_buffer.clear();
-  // A failed write to standard output is not reported: the run goes on with its files.
-  host::write_stream(host::Stream::kOutput, pending);
+  // The run goes on with its files; the driver reports the failure when the run ends.
+  if (!host::write_stream(host::Stream::kOutput, pending)) output_failed = true;
+  return !output_failed;
 }
 
 }  // namespace brivel

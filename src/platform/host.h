@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace brivel::host {
@@ -54,6 +55,30 @@ bool rewind_file(Handle handle);
 bool empty_file(Handle handle);
 /// The identity of the file that `dos_path` names; false when there is none.
 bool identity_of(std::string_view dos_path, FileIdentity& identity);
+
+/// A file written under a temporary name to take the place of another when it is
+/// committed: the host's own names of both.
+struct Replacement {
+  std::string temporary;
+  std::string target;
+  bool active() const { return !temporary.empty(); }
+};
+
+/// What open_replacement did.
+enum class ReplacementOpen { kOpened, kInPlace, kFailed };
+
+/// Opens a new temporary file beside the file that `dos_path` names (through any
+/// symbolic links) to take its place, and fills `replacement`, `handle` and `facts`.
+/// kInPlace when the name must be written in place instead: it exists and is no regular
+/// file (a device, a FIFO) or one that cannot be replaced, or no new file can be made
+/// in that directory. kFailed when the name names no file.
+ReplacementOpen open_replacement(std::string_view dos_path, Replacement& replacement,
+                                 Handle& handle, FileFacts& facts);
+/// Puts the closed temporary file in the place of its target, which it replaces whole;
+/// false if it cannot.
+bool commit_replacement(const Replacement& replacement);
+/// Removes the temporary file of `replacement`.
+void remove_replacement(const Replacement& replacement);
 
 /// The two output streams.
 enum class Stream { kOutput, kError };

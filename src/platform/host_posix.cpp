@@ -1,6 +1,6 @@
 // The host on POSIX systems: descriptors, DOS paths mapped to the host ("\" becomes "/";
 // a drive prefix such as "C:" has no meaning here and stays part of a name), waits that
-// let SIGINT in only while they wait, and the exit.
+// let the ending signals in only while they wait, and the exit.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,27 +32,34 @@ std::optional<std::string> host_path(std::string_view dos_path) {
   return host;
 }
 
+// How many symbolic links a replacement follows before it takes the name as it stands.
+constexpr int kLinkLimit = 40;
+
 int descriptor_of(host::Handle handle) { return static_cast<int>(handle); }
 
-sigset_t interrupt_only() {
+// The signals that end a run in order (the interrupt's own file catches them).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t ending_signals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
   return set;
 }
 
-/// Waits until `descriptor` is ready for reading (or writing), letting SIGINT in only
-/// during the wait. True when it is ready; false when the wait failed or was cut short.
+/// Waits until `descriptor` is ready for reading (or writing), letting the ending signals
+/// in only during the wait. True when it is ready; false when the wait failed or was cut
+/// short.
 bool wait_until_ready(int descriptor, bool for_writing) {
-  // SIGINT stays blocked from the last check until ppoll, which lets it in atomically:
-  // an interrupt that comes before the wait makes ppoll return at once.
-  const sigset_t blocked = interrupt_only();
+  // The ending signals stay blocked from the last check until ppoll, which lets them in
+  // atomically: one that comes before the wait makes ppoll return at once.
+  const sigset_t blocked = ending_signals();
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
   int result = 0;
   if (interrupt_pending == 0 || interrupts_ignored()) {
     sigset_t during = previous;
-    sigdelset(&during, SIGINT);
+    for (const int signal_number : kEndingSignals) sigdelset(&during, signal_number);
     struct pollfd wanted {
       descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0
     };
@@ -103,26 +111,78 @@ host::FileIdentity identity_in(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+/// Opens the host file `host` with `flags` without waiting and fills `facts`; -1 when it
+/// cannot be opened or is a directory.
+int open_descriptor(const std::string& host, int flags, host::FileFacts& facts) {
+  // Opening never waits: a FIFO without a writer opens at once, and its reads wait
+  // (interruptibly) for data instead.
+  const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  facts.identity = identity_in(status);
+  facts.size = static_cast<std::uint64_t>(status.st_size);
+  facts.regular = S_ISREG(status.st_mode);
+  return descriptor;
+}
+
+/// The host path of the directory part of `host`, with its last "/"; empty for none.
+std::string directory_of(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+}
+
+/// The path that `host` finally names through its symbolic links, so that a replacement
+/// replaces the file that a link points to and leaves the link as it is.
+std::string resolve_links(std::string host) {
+  for (int depth = 0; depth < kLinkLimit; ++depth) {
+    struct stat status {};
+    if (::lstat(host.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t size = ::readlink(host.c_str(), target.data(), target.size());
+    if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(size));
+    if (target.front() != '/') target.insert(0, directory_of(host));
+    host = std::move(target);
+  }
+  return host;
+}
+
+/// The name of the `attempt`th temporary file for `final_path`: beside it, and named
+/// after it and the run, so that one left by a killed run tells what it was.
+std::string temporary_name(const std::string& final_path, unsigned attempt) {
+  return final_path + ".brivel-unfinished-" + std::to_string(::getpid()) + "-" +
+         std::to_string(attempt);
+}
+
+/// Opens a new temporary file beside `final_path` (a host path); `mode` is the permission
+/// bits that it takes, or -1 for the creation's own. -1 when no new file can be made.
+int open_temporary(const std::string& final_path, int mode, host::Replacement& replacement,
+                   host::FileFacts& facts) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporary_name(final_path, attempt);
+    const int descriptor = open_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, facts);
+    if (descriptor >= 0) {
+      replacement = {temporary, final_path};
+      if (mode >= 0) ::fchmod(descriptor, static_cast<mode_t>(mode));
+      return descriptor;
+    }
+    // Any failure but a name taken means that no new file can be made there.
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // Files.
 
 host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts& facts) {
   const std::optional<std::string> host = host_path(dos_path);
-  if (!host) return kNoHandle;
-  // Opening never waits: a FIFO without a writer opens at once, and its reads wait
-  // (interruptibly) for data instead.
-  const int descriptor = ::open(host->c_str(), open_flags(access) | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (descriptor < 0) return kNoHandle;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
-    return kNoHandle;
-  }
-  facts.identity = identity_in(status);
-  facts.size = static_cast<std::uint64_t>(status.st_size);
-  facts.regular = S_ISREG(status.st_mode);
-  return descriptor;
+  return host ? open_descriptor(*host, open_flags(access), facts) : kNoHandle;
 }
 
 bool host::close_file(Handle handle) { return ::close(descriptor_of(handle)) == 0; }
@@ -151,6 +211,30 @@ bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
   if (!host || ::stat(host->c_str(), &named) != 0) return false;
   identity = identity_in(named);
   return true;
+}
+
+host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
+                                             Handle& handle, FileFacts& facts) {
+  const std::optional<std::string> host = host_path(dos_path);
+  // An empty name names no file, here as at an open in place.
+  if (!host || host->empty()) return ReplacementOpen::kFailed;
+  struct stat status {};
+  const bool exists = ::stat(host->c_str(), &status) == 0;
+  // Devices and FIFOs are written as they are; a directory fails at the open.
+  if (exists && !S_ISREG(status.st_mode)) return ReplacementOpen::kInPlace;
+  const int mode = exists ? static_cast<int>(status.st_mode & 07777) : -1;
+  const int descriptor = open_temporary(resolve_links(*host), mode, replacement, facts);
+  if (descriptor < 0) return ReplacementOpen::kInPlace;
+  handle = descriptor;
+  return ReplacementOpen::kOpened;
+}
+
+bool host::commit_replacement(const Replacement& replacement) {
+  return ::rename(replacement.temporary.c_str(), replacement.target.c_str()) == 0;
+}
+
+void host::remove_replacement(const Replacement& replacement) {
+  if (replacement.active()) ::unlink(replacement.temporary.c_str());
 }
 
 // The standard streams.

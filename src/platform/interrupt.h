@@ -1,4 +1,5 @@
-// The keyboard interrupt (Ctrl-C, and the host's other requests to stop). The host's
+// The keyboard interrupt (Ctrl-C), and the host's other requests to stop, which end a
+// run as it does (a terminated session, a timeout, a shutdown). The host's
 // handler only records the interrupt; every platform call that reads, writes, waits or
 // opens checks the record first and, when it is set, calls the installed handler, which
 // ends the run. A wait for input or output lets the interrupt in only inside the wait

@@ -1,5 +1,5 @@
-// The keyboard interrupt on a POSIX host: SIGINT. The signal handler records the
-// interrupt and nothing else; check_interrupt turns the record into the program's ending
+// The keyboard interrupt on a POSIX host: SIGINT, and the signals that end a run as it
+// does (SIGTERM, SIGHUP). The signal handler records the interrupt and nothing else; check_interrupt turns the record into the program's ending
 // at a point where every stream is in order, and the host's waits let the signal in only
 // while they wait.
 
@@ -23,6 +23,9 @@ int install_errno = 0;
 
 extern "C" void record_interrupt(int) { interrupt_pending = 1; }
 
+// The signals that end a run in order: Ctrl-C, and the end of a session or a timeout.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 bool install_interrupt_handler(InterruptHandler handler) {
@@ -30,9 +33,11 @@ bool install_interrupt_handler(InterruptHandler handler) {
   action.sa_handler = record_interrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns, and the record is read
-  if (::sigaction(SIGINT, &action, nullptr) != 0) {
-    install_errno = errno;
-    return false;
+  for (const int signal_number : kEndingSignals) {
+    if (::sigaction(signal_number, &action, nullptr) != 0) {
+      install_errno = errno;
+      return false;
+    }
   }
   // A reader of standard output that goes away must not end the run before its files
   // are closed: the write fails instead, and the run goes on.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/interrupt.h"
 
@@ -28,6 +30,11 @@ bool OpenFile::open_handle(std::string_view dos_path, host::Access access) {
   host::FileFacts facts;
   const host::Handle handle = host::open_file(dos_path, access, facts);
   if (handle == host::kNoHandle) return false;
+  adopt_handle(handle, facts);
+  return true;
+}
+
+void OpenFile::adopt_handle(host::Handle handle, const host::FileFacts& facts) {
   handle_ = handle;
   may_block_ = !facts.regular;
   identity_ = facts.identity;
@@ -35,7 +42,6 @@ bool OpenFile::open_handle(std::string_view dos_path, host::Access access) {
   next_ = first_open_file;
   if (next_ != nullptr) next_->previous_ = this;
   first_open_file = this;
-  return true;
 }
 
 bool OpenFile::close_handle() {
@@ -188,6 +194,24 @@ WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& s
   return WriterOpen::kOpened;
 }
 
+WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile& spared) {
+  close();
+  if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
+  check_interrupt();
+  host::Handle handle = host::kNoHandle;
+  host::FileFacts facts;
+  switch (host::open_replacement(dos_path, replacement_, handle, facts)) {
+    case host::ReplacementOpen::kOpened:
+      adopt_handle(handle, facts);
+      return WriterOpen::kOpened;
+    case host::ReplacementOpen::kInPlace:
+      return open_sparing(dos_path, spared);
+    case host::ReplacementOpen::kFailed:
+      break;
+  }
+  return WriterOpen::kFailed;
+}
+
 void TextWriter::write_block(const char* data, std::size_t size) {
   if (!failed_ && !host::write_file(handle(), data, size, may_block())) failed_ = true;
 }
@@ -255,12 +279,32 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
-bool TextWriter::close() {
+bool TextWriter::commit() {
   if (!is_open()) return true;
   const bool flushed = flush();
   const bool closed = close_handle();
   failed_ = false;
-  return flushed && closed;
+  const host::Replacement replacement = std::move(replacement_);
+  replacement_ = {};
+  if (!replacement.active()) return flushed && closed;
+  if (flushed && closed && host::commit_replacement(replacement)) return true;
+  host::remove_replacement(replacement);
+  return false;
+}
+
+bool TextWriter::close() {
+  if (!replacement_.active()) return commit();
+  discard();
+  return true;
+}
+
+void TextWriter::discard() {
+  // What was written is of no use: it is not flushed, only removed.
+  used_ = 0;
+  failed_ = false;
+  if (is_open()) close_handle();
+  host::remove_replacement(replacement_);
+  replacement_ = {};
 }
 
 void TextWriter::close_for_ending() { close(); }
