@@ -1,6 +1,7 @@
 // The host on POSIX systems: descriptors, DOS paths mapped to the host ("\" becomes "/";
-// a drive prefix such as "C:" has no meaning here and stays part of a name), waits that
-// let the ending signals in only while they wait, and the exit.
+// a drive prefix such as "C:" has no meaning here and stays part of a name), SIGINT and
+// the signals that end a run as it does (SIGTERM, SIGHUP), waits that let them in only
+// while they wait, and the exit.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/arguments.h"
@@ -21,7 +24,16 @@
 #include "platform/paths.h"
 
 namespace brivel {
+
+std::atomic<int> interrupt_pending = 0;
+
 namespace {
+
+InterruptHandler installed_handler = nullptr;
+bool ending = false;  // the run is ending: an interrupt calls nothing any more
+int install_errno = 0;
+
+extern "C" void record_interrupt(int) { interrupt_pending = 1; }
 
 /// The host path of `dos_path`: each "\" becomes "/". Nothing when it holds a NUL byte,
 /// which names no file on the host.
@@ -37,7 +49,7 @@ constexpr int kLinkLimit = 40;
 
 int descriptor_of(host::Handle handle) { return static_cast<int>(handle); }
 
-// The signals that end a run in order (the interrupt's own file catches them).
+// The signals that end a run in order: Ctrl-C, and the end of a session or a timeout.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t ending_signals() {
@@ -57,7 +69,7 @@ bool wait_until_ready(int descriptor, bool for_writing) {
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
   int result = 0;
-  if (interrupt_pending == 0 || interrupts_ignored()) {
+  if (interrupt_pending == 0 || ending) {
     sigset_t during = previous;
     for (const int signal_number : kEndingSignals) sigdelset(&during, signal_number);
     struct pollfd wanted {
@@ -65,7 +77,7 @@ bool wait_until_ready(int descriptor, bool for_writing) {
     };
     // A run that ends after a Ctrl-C waits for nobody: what cannot go now is dropped.
     const struct timespec no_time {};
-    const bool ending_after_interrupt = interrupts_ignored() && interrupt_pending != 0;
+    const bool ending_after_interrupt = ending && interrupt_pending != 0;
     result = ::ppoll(&wanted, 1, ending_after_interrupt ? &no_time : nullptr, &during);
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -177,6 +189,39 @@ int open_temporary(const std::string& final_path, int mode, host::Replacement& r
 }
 
 }  // namespace
+
+// The interrupt: the signal handler records it and nothing else; check_interrupt turns
+// the record into the program's ending at a point where every stream is in order.
+
+bool install_interrupt_handler(InterruptHandler handler) {
+  struct sigaction action {};
+  action.sa_handler = record_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns, and the record is read
+  for (const int signal_number : kEndingSignals) {
+    if (::sigaction(signal_number, &action, nullptr) != 0) {
+      install_errno = errno;
+      return false;
+    }
+  }
+  // A reader of standard output that goes away must not end the run before its files
+  // are closed: the write fails instead, and the run goes on.
+  ::signal(SIGPIPE, SIG_IGN);
+  installed_handler = handler;
+  return true;
+}
+
+std::string interrupt_install_error() { return std::strerror(install_errno); }
+
+void ignore_interrupts() {
+  // The signal is still recorded, but calls nothing any more: a Ctrl-C while the run
+  // ends only stops a wait that would hold the ending up.
+  ending = true;
+}
+
+void act_on_interrupt() {
+  if (!ending && installed_handler != nullptr) installed_handler(SIGINT);
+}
 
 // Files.
 
