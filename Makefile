@@ -34,17 +34,20 @@ package: release
 	cmake --build $(BUILD)/release --target package
 
 # The binary, its manual page, the licence and the changelog below $(DESTDIR)$(PREFIX).
-# CMake keeps the list of the files installed, DESTDIR included, for `make uninstall`.
+# The list of the files installed, DESTDIR included, is kept for `make uninstall`.
+INSTALLED = $(BUILD)/release/installed-files.txt
 install: release
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)/release --prefix '$(PREFIX)'
+	DESTDIR='$(DESTDIR)' awk '{ print ENVIRON["DESTDIR"] $$0 }' \
+	  $(BUILD)/release/install_manifest.txt >$(INSTALLED)
 
-# Removes the files of the last `make install` from $(BUILD) (a .deb is removed with
-# `apt remove brivel`).
-MANIFEST = $(BUILD)/release/install_manifest.txt
+# Removes the files of the last `make install` from $(BUILD), and brivel's own documentation
+# directory (a .deb is removed with `apt remove brivel`).
 uninstall:
-	@test -f $(MANIFEST) || { echo "uninstall: no $(MANIFEST): nothing was installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f -- <$(MANIFEST)
-	-rmdir '$(DESTDIR)$(PREFIX)/share/doc/brivel' 2>/dev/null
+	@test -f $(INSTALLED) || { echo "uninstall: no $(INSTALLED): nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f -- <$(INSTALLED)
+	sed -n 's|/copyright$$||p' $(INSTALLED) | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm $(INSTALLED)
 
 clean:
 	rm -rf $(BUILD)
