@@ -44,7 +44,8 @@ install: release
 # Removes the files of the last `make install` from $(BUILD), and brivel's own documentation
 # directory (a .deb is removed with `apt remove brivel`).
 uninstall:
-	@test -f $(INSTALLED) || { echo "uninstall: no $(INSTALLED): nothing was installed from $(BUILD)" >&2; exit 1; }
+	@test -f $(INSTALLED) || \
+	  { echo "uninstall: no $(INSTALLED): nothing was installed from $(BUILD)" >&2; exit 1; }
 	xargs -d '\n' rm -f -- <$(INSTALLED)
 	sed -n 's|/copyright$$||p' $(INSTALLED) | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	rm $(INSTALLED)

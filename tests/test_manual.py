@@ -66,14 +66,16 @@ class ManualPage(unittest.TestCase):
             self.assertIn(name, sections)
         self.assertIn("csplit(1), cat(1)", sections["SEE ALSO"])
         self.assertIn("the MIT licence, the file LICENSE", sections["COPYRIGHT"])
-        self.assertIn("replace the old file only when the command succeeds", sections["EXISTING FILES"])
+        self.assertIn("replace the old file only when the command succeeds",
+                      sections["EXISTING FILES"])
 
 
 @unittest.skipUnless(shutil.which("mandoc"), "mandoc is not installed")
 class ManualPageLint(unittest.TestCase):
     def test_mandoc_finds_no_warning(self):
         done = subprocess.run(["mandoc", "-Tlint", "-W", "warning", MANUAL], capture_output=True)
-        self.assertEqual(done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace"), "")
+        found = (done.stdout + done.stderr).decode(errors="replace")
+        self.assertEqual(found, "")
         self.assertEqual(done.returncode, 0)
 
 

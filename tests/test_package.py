@@ -28,11 +28,12 @@ def make(*args):
     """Runs a target of the Makefile on the scratch build, with no set-up step; a make
     that runs this test passes no job server down to it."""
     env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    done = subprocess.run(["make", "-C", ROOT, "BUILD=" + os.path.join(SCRATCH, "build"), "SETUP=true"]
-                          + list(args), env=env, capture_output=True)
+    build = "BUILD=" + os.path.join(SCRATCH, "build")
+    done = subprocess.run(["make", "-C", ROOT, build, "SETUP=true"] + list(args), env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode != 0:
-        raise AssertionError("make %s failed:\n%s%s" % (" ".join(args), done.stdout.decode(errors="replace"),
-                                                       done.stderr.decode(errors="replace")))
+        output = done.stdout.decode(errors="replace")
+        raise AssertionError("make %s failed:\n%s" % (" ".join(args), output))
 
 
 def files_below(directory):
@@ -54,8 +55,9 @@ class InstalledFiles:
     """Checks of an installed tree below PREFIX (a path inside the scratch directory)."""
 
     def assert_installed(self, prefix):
-        self.assertEqual(files_below(prefix), ["bin/brivel", "share/doc/brivel/changelog.gz",
-                                               "share/doc/brivel/copyright", "share/man/man1/brivel.1.gz"])
+        self.assertEqual(files_below(prefix), [
+            "bin/brivel", "share/doc/brivel/changelog.gz", "share/doc/brivel/copyright",
+            "share/man/man1/brivel.1.gz"])
         done = subprocess.run([os.path.join(prefix, "bin", "brivel")], capture_output=True)
         self.assertEqual(done.returncode, 255)  # no arguments: the usage text
         with gzip.open(os.path.join(prefix, "share/man/man1/brivel.1.gz")) as manual:
@@ -69,7 +71,8 @@ class InstalledFiles:
         self.assertEqual(copyright[-len(licence):], [" " + (line or ".") for line in licence])
 
 
-@unittest.skipUnless(shutil.which("dpkg-deb") and shutil.which("lintian"), "dpkg-deb or lintian missing")
+@unittest.skipUnless(shutil.which("dpkg-deb") and shutil.which("lintian"),
+                     "dpkg-deb or lintian is not installed")
 class DebianPackage(unittest.TestCase, InstalledFiles):
     @classmethod
     def setUpClass(cls):
@@ -83,7 +86,8 @@ class DebianPackage(unittest.TestCase, InstalledFiles):
     def test_lintian_finds_no_error(self):
         done = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True)
         output = done.stdout.decode(errors="replace")
-        self.assertEqual([line for line in output.splitlines() if line.startswith("E: ")], [], output)
+        errors = [line for line in output.splitlines() if line.startswith("E: ")]
+        self.assertEqual(errors, [], output)
         self.assertEqual(done.returncode, 0, output + done.stderr.decode(errors="replace"))
 
     def test_holds_the_program_its_manual_page_licence_and_changelog(self):
@@ -94,7 +98,8 @@ class DebianPackage(unittest.TestCase, InstalledFiles):
     def test_names_its_maintainer_and_the_version_of_its_changelog(self):
         self.assertEqual(self.field("Maintainer"), MAINTAINER)
         with open(os.path.join(ROOT, "doc", "changelog"), encoding="utf-8") as changelog:
-            self.assertEqual(changelog.readline().split()[:2], ["brivel", "(%s)" % self.field("Version")])
+            first_line = changelog.readline().split()
+        self.assertEqual(first_line[:2], ["brivel", "(%s)" % self.field("Version")])
 
 
 class MakeInstall(unittest.TestCase, InstalledFiles):
