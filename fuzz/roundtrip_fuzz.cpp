@@ -151,11 +151,14 @@ void check_ending(int status, const std::string& errors) {
           "-901 without its message: " + errors);
 }
 
-/// The files on disk must be the menu file and the model's files, each byte for byte.
+/// The files on disk must be the menu file and the model's files, each byte for byte: the
+/// structure file only when the split succeeded, the built menu file `built` only when
+/// the build did.
 void check_files(const brivel::model::SplitRequest& request, std::string_view menu,
                  const brivel::model::Split& split, const std::string* built) {
   std::map<std::string, std::string> expected;
   for (const auto& [path, text] : split.files) expected[path] = brivel::model::on_disk(text);
+  if (split.status != 0) expected.erase(split.structure_path);
   expected[brivel::model::host_of(request.menu_name)] = std::string(menu);
   if (built != nullptr) expected["NEW.MNU"] = brivel::model::on_disk(*built);
   const auto found = files_below(places.scratch);
@@ -260,7 +263,7 @@ void build_as_modelled(const brivel::model::SplitRequest& request, std::string_v
   if (!model.known) return;
   require(built == model.status,
           "build status " + std::to_string(built) + ", model " + std::to_string(model.status));
-  check_files(request, menu, split, &model.text);
+  check_files(request, menu, split, model.status == 0 ? &model.text : nullptr);
   ++counts.round_trips;
   // By the rules of the two commands the round trip of -gs is faithful.
   if (request.main_menus) return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -79,7 +80,19 @@ inline std::string header_name(std::string_view line) {
 /// (with NUL and DEL), any of which would keep its name line from reading back.
 inline bool refused_in_names(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return std::string_view(":./\\*").find(c) != std::string_view::npos || byte < 32 || byte == 127;
+  return std::string_view(":./\\*?\"<>|").find(c) != std::string_view::npos || byte < 32 ||
+         byte == 127;
+}
+
+/// True for a base name that DOS and Windows keep for a device, in any case.
+inline bool is_device_name(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const std::set<std::string> devices = {
+      "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$", "COM1", "COM2", "COM3",
+      "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9",   "LPT1",    "LPT2", "LPT3", "LPT4",
+      "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  return devices.count(upper) != 0;
 }
 
 /// The split, one step at a time, in the order the command takes them.
@@ -122,7 +135,8 @@ class SplitModel {
     name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
     name = name.substr(0, name.find_first_of(" \t"));
     const bool refused =
-        name.empty() || name.size() > 8 || std::any_of(name.begin(), name.end(), refused_in_names);
+        name.empty() || name.size() > 8 ||
+        std::any_of(name.begin(), name.end(), refused_in_names) || is_device_name(name);
     if (refused) return kTerminated;
     plain_ = std::string(name) + std::string(extension);
     path_ = "OUT/" + plain_;

@@ -182,76 +182,76 @@ class MenuBuildTest(BuildTestCase):
 
 BIG = b"".join(b"line %06d of a big menu source file\n" % n for n in range(8000))
 
-# name, arguments, files, standard output, message, status, files the run adds
+# name, arguments, files, standard output, message, status; a failed build leaves every file
+# as it was and adds none, an output menu file included
 FAILURES = [
     ("structure file missing", ["-bm", "NEW.MNU", "-f", "NONE.str"], {}, b"",
-     b"brivel: Can not find structure file name: NONE.str\n", -102, {}),
+     b"brivel: Can not find structure file name: NONE.str\n", -102),
     ("structure file a directory, listing", ["-bl", "-f", "DIR.str"], {"DIR.str": None}, b"",
-     b"brivel: Can not open structure file DIR.str.\n", -103, {}),
+     b"brivel: Can not open structure file DIR.str.\n", -103),
     ("structure file a directory, build", ["-bm", "NEW.MNU", "-f", "DIR.str"],
-     {"DIR.str": None}, b"", b"brivel: Can not open structure file DIR.str.\n", -103, {}),
+     {"DIR.str": None}, b"", b"brivel: Can not open structure file DIR.str.\n", -103),
     ("output in a missing directory", ["-bm", "NODIR\\NEW.MNU", "-f", "S.str"],
      {"S.str": b"A.mnu\n"}, b"", b"brivel: Can not open menu file NODIR\\NEW.MNU for writing.\n",
-     -106, {}),
+     -106),
     ("output name empty", ["-bo", "-f", "S.str"], {"S.str": b"A.mnu\n"}, b"",
-     b"brivel: Can not open menu file  for writing.\n", -106, {}),
-    ("source missing after some copying", ["-bm", "NEW.MNU", "-f", "S.str", "-d", "OUT"],
+     b"brivel: Can not open menu file  for writing.\n", -106),
+    ("source missing after some copying", ["-bmo", "NEW.MNU", "-f", "S.str", "-d", "OUT"],
      {"S.str": b"***MAIN\n  A.mnu\n  MISSING.mnu\n  B.mnu\n", "OUT/A.mnu": b"a1\n",
-      "OUT/B.mnu": b"b1\n"},
+      "OUT/B.mnu": b"b1\n", "NEW.MNU": b"the user's own menu\r\n"},
      creating(b"NEW.MNU") + adding(b"OUT\\A.mnu"),
-     b"brivel: Menu source file OUT\\MISSING.mnu does not exist.\n", -108,
-     {"NEW.MNU": crlf("***MAIN\na1\n")}),
+     b"brivel: Menu source file OUT\\MISSING.mnu does not exist.\n", -108),
     # The name is not cut at its NUL byte, so the file A is not taken for it.
     ("source name with a NUL", ["-bm", "NEW.MNU", "-f", "S.str"],
      {"S.str": b"A\x00B.mnu\n", "A": b"a\n"}, creating(b"NEW.MNU"),
-     b"brivel: Menu source file A\x00B.mnu does not exist.\n", -108, {"NEW.MNU": b""}),
+     b"brivel: Menu source file A\x00B.mnu does not exist.\n", -108),
     ("source name too long for the host", ["-bm", "NEW.MNU", "-f", "S.str", "-d", "OUT"],
      {"S.str": b"L" * 300 + b"\n", "OUT": None}, creating(b"NEW.MNU"),
-     b"brivel: Menu source file OUT\\" + b"L" * 300 + b" does not exist.\n", -108,
-     {"NEW.MNU": b""}),
+     b"brivel: Menu source file OUT\\" + b"L" * 300 + b" does not exist.\n", -108),
     ("source a directory", ["-bm", "NEW.MNU", "-f", "S.str"],
      {"S.str": b"**SUB\nSUBDIR.mnu\n", "SUBDIR.mnu": None}, creating(b"NEW.MNU"),
-     b"brivel: Can not open menu read file SUBDIR.mnu.\n", -109, {"NEW.MNU": crlf("**SUB\n")}),
+     b"brivel: Can not open menu read file SUBDIR.mnu.\n", -109),
     ("source read error", ["-bm", "NEW.MNU", "-f", "S.str"],
      {"S.str": b"BAD.mnu\n", "BAD.mnu": b"good\n" + b"\x00\n" * 49 + b"more\n"},
      creating(b"NEW.MNU") + adding(b"BAD.mnu"),
-     b"brivel: Read error in BAD.mnu at or near \n", -110, {"NEW.MNU": crlf("good\n")}),
+     b"brivel: Read error in BAD.mnu at or near \n", -110),
     ("structure read error", ["-bm", "NEW.MNU", "-f", "S.str"],
      {"S.str": b"A.mnu\n" + comments(49) + b"B.mnu\n", "A.mnu": b"a1\n", "B.mnu": b"b1\n"},
      creating(b"NEW.MNU") + adding(b"A.mnu"),
-     b"brivel: Read error in S.str at or near ; comment 49\n\n", -111,
-     {"NEW.MNU": crlf("a1\n")}),
+     b"brivel: Read error in S.str at or near ; comment 49\n\n", -111),
     ("write error found at the close", ["-bmo", "/dev/full", "-f", "S.str"],
      {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a1\n"},
-     creating(b"/dev/full") + adding(b"A.mnu"), b"brivel: Write error on /dev/full.\n", -112, {}),
+     creating(b"/dev/full") + adding(b"A.mnu"), b"brivel: Write error on /dev/full.\n", -112),
     # The failed write ends the build before the missing source is reached.
     ("write error while copying", ["-bmo", "/dev/full", "-f", "S.str"],
      {"S.str": b"BIG.mnu\nMISSING.mnu\n", "BIG.mnu": BIG},
      creating(b"/dev/full") + adding(b"BIG.mnu"), b"brivel: Write error on /dev/full.\n",
-     -112, {}),
+     -112),
     # The close of the output menu file fails too, but the first failure decides.
     ("source missing, output on a full device", ["-bmo", "/dev/full", "-f", "S.str"],
      {"S.str": b"A.mnu\nMISSING.mnu\n", "A.mnu": b"a1\n"},
      creating(b"/dev/full") + adding(b"A.mnu"),
-     b"brivel: Menu source file MISSING.mnu does not exist.\n", -108, {}),
+     b"brivel: Menu source file MISSING.mnu does not exist.\n", -108),
     ("output is the structure file", ["-bmo", ".\\S.str", "-f", "S.str"],
      {"S.str": b"***MAIN\n"}, b"", b"brivel: Output menu file .\\S.str is the structure file.\n",
-     -113, {}),
-    ("source is the output", ["-bm", "NEW.MNU", "-f", "S.str", "-d", "."],
+     -113),
+    # The output menu file replaces NEW.MNU only at the end, so the source is still whole.
+    ("source is the output", ["-bmo", "NEW.MNU", "-f", "S.str", "-d", "."],
+     {"S.str": b"***MAIN\nNEW.MNU\n", "NEW.MNU": b"old\n"}, creating(b"NEW.MNU"),
+     b"brivel: Menu source file .\\NEW.MNU is the output menu file.\n", -114),
+    ("source named like the output that is not there yet", ["-bm", "NEW.MNU", "-f", "S.str"],
      {"S.str": b"***MAIN\nNEW.MNU\n"}, creating(b"NEW.MNU"),
-     b"brivel: Menu source file .\\NEW.MNU is the output menu file.\n", -114,
-     {"NEW.MNU": crlf("***MAIN\n")}),
+     b"brivel: Menu source file NEW.MNU does not exist.\n", -108),
 ]
 
 
 class BuildFailureTest(BuildTestCase):
     def test_failures(self):
-        for name, args, files, stdout, message, status, added in FAILURES:
+        for name, args, files, stdout, message, status in FAILURES:
             with self.subTest(name):
                 self.setUp()
                 result = self.run_brivel(args, files)
-                self.assert_run(result, stdout, failed(message, status), exit_code(status),
-                                dict(files, **added))
+                self.assert_run(result, stdout, failed(message, status), exit_code(status), files)
 
 
 class OverwriteDialogueTest(BuildTestCase):

@@ -66,10 +66,10 @@ class FullDevice(FaultTestCase):
         # name, the generated file that is a link to /dev/full, the files left on disk
         rows = [
             ("structure file", "MENU.str", without(SPLIT, "OUT/MENU.str")),
-            # The header file's close fails when SUBA replaces it: nothing more is made.
-            ("header file", "MENU.mnh",
-             {"MENU.TXT": MENU, "OUT/MENU.str": crlf("; Header file - MENU.mnh\n    MENU.mnh\n")}),
-            ("last piece", "SUBB.mnu", without(SPLIT, "OUT/SUBB.mnu")),
+            # The header file's close fails when SUBA replaces it: nothing more is made, and
+            # the failed split leaves no structure file.
+            ("header file", "MENU.mnh", {"MENU.TXT": MENU}),
+            ("last piece", "SUBB.mnu", without(without(SPLIT, "OUT/SUBB.mnu"), "OUT/MENU.str")),
         ]
         for name, link, files in rows:
             with self.subTest(name):
@@ -115,7 +115,7 @@ class InputsThatAreNoFiles(FaultTestCase):
                 result = self.run_brivel(["-bmo", "NEW.MNU", "-f", "S.str"], files)
                 self.assertEqual(result.stdout, b"\nCreating menu file: NEW.MNU\n\n")
                 self.assert_failed(result, b"brivel: Can not open menu read file IN.\n", -109,
-                                   dict(files, **{"NEW.MNU": crlf("***MAIN\n")}))
+                                   files)
 
 
 class ChangesBetweenRuns(FaultTestCase):
@@ -125,10 +125,9 @@ class ChangesBetweenRuns(FaultTestCase):
         self.assertEqual(listing.code, 0)
         os.remove(self.path("OUT/SUBA.mnu"))
         result = self.run_brivel(["-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"])
-        left = without(SPLIT, "OUT/SUBA.mnu")
-        # Everything before the missing piece stays in the output menu file.
+        # The failed build leaves no output menu file behind.
         self.assert_failed(result, b"brivel: Menu source file OUT\\SUBA.mnu does not exist.\n",
-                           -108, dict(left, **{"NEW.MNU": crlf("intro\n**SUBA\n")}))
+                           -108, without(SPLIT, "OUT/SUBA.mnu"))
 
     def test_target_directory_that_is_a_file(self):
         files = {"MENU.TXT": MENU, "OUT": b"a file\n"}
@@ -163,24 +162,19 @@ class OneFileBothInputAndOutput(FaultTestCase):
                                                b"output menu file.\n", -114))
         self.assertEqual(result.code, exit_code(-114))
 
-    @unittest.expectedFailure
     def test_a_source_that_is_the_output_keeps_its_lines(self):
-        """Known fault: the output menu file is emptied when it is opened, before the
-        source that it also is comes up in the structure file, so the piece's own lines
-        are lost although the run fails with -114."""
+        # Building into one of the pieces once emptied it before it came up as a source.
         self.split()
         result = self.run_brivel(["-bmo", "OUT\\SUBB.mnu", "-f", "OUT\\MENU.str", "-d", "OUT"])
-        self.assertEqual(result.code, exit_code(-114))
-        self.assertEqual(result.files["OUT/SUBB.mnu"], SPLIT["OUT/SUBB.mnu"])
+        self.assert_failed(result, b"brivel: Menu source file OUT\\SUBB.mnu is the output menu "
+                           b"file.\n", -114, SPLIT)
 
     def test_a_generated_file_is_the_menu_file(self):
         # the menu file's place, the message's path, the files that the run makes first
         rows = [
             ("OUT/MENU.str", b"OUT\\MENU.str", {}),
-            ("OUT/MENU.mnh", b"OUT\\MENU.mnh", {"OUT/MENU.str": b""}),
-            ("OUT/SUBA.mnu", b"OUT\\SUBA.mnu",
-             {"OUT/SUBA.str": crlf("; Header file - SUBA.mnh\n    SUBA.mnh\n"),
-              "OUT/SUBA.mnh": crlf("intro\n")}),
+            ("OUT/MENU.mnh", b"OUT\\MENU.mnh", {}),
+            ("OUT/SUBA.mnu", b"OUT\\SUBA.mnu", {"OUT/SUBA.mnh": crlf("intro\n")}),
         ]
         for place, path, made in rows:
             with self.subTest(place):
@@ -205,26 +199,51 @@ class PieceNameMetTwice(FaultTestCase):
         self.assertEqual(run.finish(), exit_code(-902))
         self.assertTrue(run.errors.endswith(b"\n\nbrivel: Program terminated\n"))
         self.assertNotIn(b"Exit status", run.errors)
-        # The first piece was not replaced, the second header never reached the structure.
-        self.assertEqual(read_files(self.dir), {"MENU.TXT": menu, "OUT/SUBA.mnu": crlf("1\n"),
-                                        "OUT/MENU.str": crlf("  **SUBA one\n    SUBA.mnu\n")})
+        # The first piece was not replaced, and the unfinished structure file is gone.
+        self.assertEqual(read_files(self.dir), {"MENU.TXT": menu, "OUT/SUBA.mnu": crlf("1\n")})
 
 
 class StandardStreams(FaultTestCase):
-    def test_a_reader_of_standard_output_that_goes_away_does_not_end_the_run(self):
-        # The body file's message goes to standard error, which flushes standard output
-        # into the closed pipe first: the run must go on and write every file.
-        menu = b"***MAIN main\nbody\n" + b"".join(b"**S%d x\n%d\n" % (i, i) for i in range(50))
-        write_files(self.dir, {"MENU.TXT": menu})
+    # Enough output to fill a pipe, so that a reader that takes one byte and goes away
+    # leaves most of it unwritten.
+    MANY = b"".join(b"**S%04d %s\n%d\n" % (n, b"t" * 60, n) for n in range(3000))
+
+    def run_with_output(self, args, output):
+        """Runs brivel with standard output on `output`: "full" (/dev/full), "closed" (a
+        pipe whose reader is gone) or "one byte" (a reader that takes one byte and ends)."""
+        if output == "full":
+            with open("/dev/full", "wb") as full:
+                return subprocess.run([BRIVEL] + args, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                      stdout=full, stderr=subprocess.PIPE, timeout=60)
+        run = subprocess.Popen([BRIVEL] + args, cwd=self.dir, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if output == "closed":
+            run.stdout.close()
+        else:
+            head = subprocess.Popen(["head", "-c1"], stdin=run.stdout, stdout=subprocess.DEVNULL)
+            run.stdout.close()
+            head.wait(timeout=60)
+        run.stdout = None
+        _, errors = run.communicate(timeout=60)
+        return subprocess.CompletedProcess(args, run.returncode, None, errors)
+
+    def test_standard_output_that_takes_nothing_is_a_failure(self):
+        write_files(self.dir, {"MENU.TXT": self.MANY})
         os.mkdir(self.path("OUT"))
-        run = subprocess.Popen([BRIVEL, "-gso", "-f", "MENU.TXT", "-d", "OUT"], cwd=self.dir,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL)
-        run.stdout.close()
-        self.assertEqual(run.wait(timeout=60), 0)
-        files = read_files(self.dir)
-        self.assertEqual(len([f for f in files if f.endswith(".mnu")]), 51)
-        self.assertTrue(files["OUT/MENU.str"].endswith(b"    S49.mnu\r\n"))
+        self.assertEqual(self.run_brivel(["-gso", "-f", "MENU.TXT", "-d", "OUT"]).code, 0)
+        made = read_files(self.dir)
+        # arguments, status
+        commands = [(["-gl", "-f", "MENU.TXT"], -226), (["-bl", "-f", "OUT\\MENU.str"], -115),
+                    (["-gso", "-f", "MENU.TXT", "-d", "OUT"], -226)]
+        for args, status in commands:
+            for output in ("full", "closed", "one byte"):
+                with self.subTest(args=args[0], output=output):
+                    done = self.run_with_output(args, output)
+                    self.assertEqual(done.returncode, exit_code(status), done.stderr[-200:])
+                    self.assertTrue(done.stderr.endswith(
+                        b"brivel: Write error on standard output.\n" + exit_line(status)))
+                    # The split still made every file, the same as before.
+                    self.assertEqual(read_files(self.dir), made)
 
     def test_a_cr_lf_pair_split_between_two_reads_is_one_line_end(self):
         # "n" CR, then the LF in a later read: one answer, not an empty second one that

@@ -152,11 +152,11 @@ class Dialogue(GenerateTestCase):
                b"\nEntered filename A/LONGNAMEX to long\n" + PROMPT, ".x\n"),
               # The fifth answer is read, but never tested.
               (b"\n\nEmpty output menu filename.\n" + PROMPT, "GOOD\n")],
-             b"\n", b"brivel: Can not make output menu filename.\n", -214, {"M.str": b""}),
+             b"\n", b"brivel: Can not make output menu filename.\n", -214, {}),
             ("header file", ["-gm", "-d", "OUT"], b"lead\n***A\n", {"OUT/M.mnh": b"old\n"},
              [(creating(b"OUT\\M.str") + question(b"Header", b"OUT\\M.mnh"), "n\n"),
               (PROMPT, "M\n")] + [(b"\n" + entered(b"OUT\\M.mnh"), "\n"), (PROMPT, "M\n")] * 4,
-             b"\n", b"brivel: Can not make header filename.\n", -217, {"OUT/M.str": b""}),
+             b"\n", b"brivel: Can not make header filename.\n", -217, {}),
         ]
         for name, letters, menu, others, turns, rest, message, status, generated in rows:
             with self.subTest(name):
@@ -183,11 +183,11 @@ class Dialogue(GenerateTestCase):
                 self.reset_scratch()
                 run, code = self.converse(["-gs", "-f", "M"], {"M": menu, "S.mnu": b"old\n"},
                                           turns)
-                # What was written before the end stays on disk, line for line.
+                # The pieces written before the end stay on disk, line for line; the
+                # structure file of an unfinished split is not left.
                 self.check_console(run, code, b"".join(p for p, _ in turns), BANNER + ending,
                                    expected_code,
-                                   dict(on_disk({"M.str": b"  **A\n    A.mnu\n", "A.mnu": b"a\n"}),
-                                        **{"M": menu, "S.mnu": b"old\n"}))
+                                   dict(on_disk({"A.mnu": b"a\n"}), **{"M": menu, "S.mnu": b"old\n"}))
 
     def test_agreeing_to_replace_the_menu_file_itself(self):
         menu = b"**S\ns\n"
@@ -196,7 +196,39 @@ class Dialogue(GenerateTestCase):
         self.check_console(run, code, asked + b"\n",
                            BANNER + b"brivel: S.mnu is the menu file being split.\n"
                            + exit_line(-225), exit_code(-225),
-                           {"S.str": b"", "S.mnu": menu})
+                           {"S.mnu": menu})
+
+    def test_names_that_dos_and_windows_cannot_hold(self):
+        # header word, its message; each is refused as a header word and as a typed name
+        refused = [
+            (b"CON", b"\nReserved output menu filename CON.\n"),
+            (b"con", b"\nReserved output menu filename con.\n"),
+            (b"Com1", b"\nReserved output menu filename Com1.\n"),
+            (b"LPT9", b"\nReserved output menu filename LPT9.\n"),
+            (b"CLOCK$", b"\nReserved output menu filename CLOCK$.\n"),
+            (b"NUL.TXT", b"\nReserved output menu filename NUL.\n"),
+            (b"What?", b"\nInvalid character in output menu filename What?.\n"),
+            (b"A|B", b"\nInvalid character in output menu filename A|B.\n"),
+        ]
+        passing = [b"COM0", b"LPT10", b"CONX", b"CON1"]
+        menu = b"".join(b"***%s title\n%d\n" % (word, n) for n, (word, _) in enumerate(refused))
+        menu += b"".join(b"***%s title\nok\n" % word for word in passing)
+        turns, structure, pieces = [], b"", {}
+        shown = creating(b"M.str")
+        for n, (word, message) in enumerate(refused):
+            typed, typed_message = refused[(n + 1) % len(refused)]
+            turns += [(shown + message + PROMPT, typed.decode() + "\n"),
+                      (b"\n" + typed_message + PROMPT, "G%d\n" % n)]
+            shown = b"\nWriting main menu file: G%d.mnu.\n" % n
+            structure += b"***%s title\n    G%d.mnu\n" % (word, n)
+            pieces["G%d.mnu" % n] = b"%d\n" % n
+        rest = shown + b"".join(b"Writing main menu file: %s.mnu.\n" % word for word in passing)
+        structure += b"".join(b"***%s title\n    %s.mnu\n" % (word, word) for word in passing)
+        pieces.update({word.decode() + ".mnu": b"ok\n" for word in passing})
+        run, code = self.converse(["-gm", "-f", "M"], {"M": menu}, turns)
+        self.check_console(run, code, b"".join(p for p, _ in turns) + rest,
+                           BANNER + MAIN_MENUS_DONE % b"M", 0,
+                           dict(on_disk(dict(pieces, **{"M.str": structure})), M=menu))
 
 
 if __name__ == "__main__":

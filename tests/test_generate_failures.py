@@ -13,7 +13,8 @@ from test_generate import GenerateTestCase, on_disk
 
 CREATING = b"\nCreating structure file: M.str\n\n"
 
-# name, letters, menu file M, other files, stdout, message, status, generated files
+# name, letters, menu file M, other files, stdout, message, status, generated files (a
+# failed split leaves the pieces made so far, and no structure file)
 FAILURES = [
     ("no submenu header in mode 2, checked before the directory", ["-gs", "-d", "NOPE"],
      b"***A\na\n", {}, b"", b"brivel: Submenu menu headers not found in M\n", -205, {}),
@@ -32,31 +33,32 @@ FAILURES = [
     ("a wanted header of asterisks only", ["-gs"], b"lead\n**\nx\n", {},
      CREATING + b"Writing header file: M.mnh\n",
      b"brivel: Can not make output menu filename.\n", -214,
-     {"M.str": b"; Header file - M.mnh\n    M.mnh\n", "M.mnh": b"lead\n"}),
+     {"M.mnh": b"lead\n"}),
     ("a wanted menu file that cannot replace the open one", ["-gso"], b"**A\na\n**B\nb\n",
      {"B.mnu": None}, CREATING + b"Writing submenu file: A.mnu.\n",
      b"brivel: Can not open menu file B.mnu for writing.\n", -215,
-     {"M.str": b"  **A\n    A.mnu\n", "A.mnu": b"a\n"}),
+     {"A.mnu": b"a\n"}),
     ("a wanted menu file that cannot be opened", ["-gmo"], b"***A\na\n", {"A.mnu": None},
-     CREATING, b"brivel: Can not open menu file A.mnu for writing.\n", -216, {"M.str": b""}),
+     CREATING, b"brivel: Can not open menu file A.mnu for writing.\n", -216, {}),
     ("a main header of asterisks only before a body", ["-gs"], b"***\nbody\n**S\n", {},
      CREATING + b"Writing main menu header to structure file: ***\n",
-     b"brivel: Can not make output menu filename.\n", -217, {"M.str": b"***\n"}),
+     b"brivel: Can not make output menu filename.\n", -217, {}),
     ("a header file that cannot be opened", ["-gso"], b"lead\n**S\n", {"M.mnh": None},
-     CREATING, b"brivel: Can not open M.mnh file for writing.\n", -218, {"M.str": b""}),
-    ("a body file that cannot be opened", ["-gso"], b"***A\na\n**S\n", {"A.mnu": None},
+     CREATING, b"brivel: Can not open M.mnh file for writing.\n", -218, {}),
+    ("a body file that cannot be opened, an old structure file kept", ["-gso"],
+     b"***A\na\n**S\n", {"A.mnu": None, "M.str": b"the old structure\r\n"},
      CREATING + b"Writing main menu header to structure file: ***A\n",
-     b"brivel: Can not open A.mnu file for writing.\n", -218, {"M.str": b"***A\n"}),
+     b"brivel: Can not open A.mnu file for writing.\n", -218, {}),
     ("read failure in the pass", ["-gs"], b"**S\n" + b"\0\n" * 49, {},
      CREATING + b"Writing submenu file: S.mnu.\n",
      b"brivel: Read error in M at or near \n", -220,
-     {"M.str": b"  **S\n    S.mnu\n", "S.mnu": b""}),
+     {"S.mnu": b""}),
     ("the structure file is the menu file", ["-gso"], b"**S\n", {}, b"",
      b"brivel: M.str is the menu file being split.\n", -225, {}),
     ("the header file is the menu file", ["-gso"], b"lead\n**S\n", {}, CREATING,
-     b"brivel: M.mnh is the menu file being split.\n", -225, {"M.str": b""}),
+     b"brivel: M.mnh is the menu file being split.\n", -225, {}),
     ("a wanted menu file is the menu file", ["-gso"], b"**M\nm\n", {}, CREATING,
-     b"brivel: M.mnu is the menu file being split.\n", -225, {"M.str": b""}),
+     b"brivel: M.mnu is the menu file being split.\n", -225, {}),
 ]
 
 # The menu file of a row is named so that the row's failure can happen.
@@ -71,13 +73,13 @@ MENU_NAMES = {
 # generated files
 WRITE_ERRORS = [
     ("a piece replaced by the next wanted header", "-gso", b"**S\ns\n**T\nt\n", "S.mnu",
-     CREATING + b"Writing submenu file: S.mnu.\n", b"", {"M.str": b"  **S\n    S.mnu\n"}),
+     CREATING + b"Writing submenu file: S.mnu.\n", b"", {}),
     ("the last piece, closed at the end", "-gso", b"**S\ns\n**T\nt\n", "T.mnu",
      CREATING + b"Writing submenu file: S.mnu.\nWriting submenu file: T.mnu.\n", b"",
-     {"M.str": b"  **S\n    S.mnu\n  **T\n    T.mnu\n", "S.mnu": b"s\n"}),
+     {"S.mnu": b"s\n"}),
     ("a body file closed by a main header", "-gso", b"***A\na\n***B\n**S\n", "A.mnu",
      CREATING + b"Writing main menu header to structure file: ***A\n",
-     b"Writing main menu file: A.mnu\n", {"M.str": b"***A\n    A.mnu\n"}),
+     b"Writing main menu file: A.mnu\n", {}),
     ("the structure file", "-gmo", b"lead\n***A\na\n", "M.str",
      CREATING + b"Writing header file: M.mnh\nWriting main menu file: A.mnu.\n", b"",
      {"M.mnh": b"lead\n", "A.mnu": b"a\n"}),

@@ -1,8 +1,9 @@
-"""Ctrl-C at many moments of a large split (-gso) and a large build (-bmo), and at a
-console question. Each trial must end in order: "\\n\\nbrivel: Program terminated\\n" last
-on standard error, no exit status line, exit code 122, and every file on disk a prefix of
-what an uninterrupted run writes (the reference run), the menu file and the pieces that
-the build reads unchanged.
+"""Ctrl-C or SIGTERM at many moments of a large split (-gso) and a large build (-bmo),
+and Ctrl-C at a console question. Each trial must end in order: "\\n\\nbrivel: Program
+terminated\\n" last on standard error, no exit status line, exit code 122, every piece on
+disk a prefix of what an uninterrupted run writes (the reference run), no structure file
+or built menu file of the unfinished run and no temporary file, and the menu file and the
+pieces that the build reads unchanged.
 
 The moments are seeded random delays after the banner, spread over the length of the
 reference run. So that no trial can finish before its signal, each run is held at its end
@@ -23,6 +24,7 @@ from harness import BANNER, BRIVEL, ScratchTestCase, read_files, write_files
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 TRIALS = 30
 SEED = 1994
+OLD_MENU = {"NEW.MNU": b"the user's own menu\r\n"}
 
 
 def menu_file(rng, submenus=250):
@@ -43,6 +45,11 @@ def menu_file(rng, submenus=250):
     return b"".join(lines)
 
 
+def stopping(number):
+    """The signal that stops trial `number`: Ctrl-C and SIGTERM by turns."""
+    return signal.SIGINT if number % 2 == 0 else signal.SIGTERM
+
+
 def assert_prefixes(case, found, reference):
     """Every file found is a prefix of the reference file of that name."""
     for name, content in found.items():
@@ -52,7 +59,7 @@ def assert_prefixes(case, found, reference):
 
 class Trial:
     """One run of brivel in `cwd`, its standard input a pipe that the trial holds open
-    and never writes, interrupted `delay` seconds after its banner."""
+    and never writes, stopped by a signal `delay` seconds after its banner."""
 
     def __init__(self, args, cwd):
         self.input_read, self.input_write = os.pipe()
@@ -69,10 +76,10 @@ class Trial:
                 break
             self.errors += chunk
 
-    def interrupt_after(self, delay, timeout=60):
+    def interrupt_after(self, delay, signal_number=signal.SIGINT, timeout=60):
         self.wait_for_banner()
         time.sleep(delay)
-        self.process.send_signal(signal.SIGINT)
+        self.process.send_signal(signal_number)
         _, rest = self.process.communicate(timeout=timeout)
         self.errors += rest
         os.close(self.input_read)
@@ -117,10 +124,11 @@ class InterruptTrials(ScratchTestCase):
                 where = self.place("split%02d" % number)
                 write_files(where, {"MENU.TXT": self.menu, "OUT": None})
                 trial = Trial(["-gso", "-f", "MENU.TXT", "-d", "OUT"], where)
-                code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds))
+                code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds), stopping(number))
                 self.assert_interrupted(code, trial.errors)
                 found = read_files(where)
                 self.assertEqual(found.pop("MENU.TXT"), self.menu)
+                self.assertNotIn("OUT/MENU.str", found)
                 assert_prefixes(self, found, reference)
 
     def test_build_interrupted_at_random_moments(self):
@@ -139,18 +147,19 @@ class InterruptTrials(ScratchTestCase):
         for number in range(TRIALS):
             with self.subTest(trial=number):
                 where = self.place("build%02d" % number)
-                write_files(where, pieces)
+                # The menu file in use, which the build would replace.
+                write_files(where, dict(pieces, **OLD_MENU))
                 fifo = os.path.join(where, "OUT", "MENU.str")
                 os.mkfifo(fifo)
                 held = os.open(fifo, os.O_RDWR)
                 os.write(held, structure)
                 trial = Trial(["-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"], where)
-                code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds))
+                code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds), stopping(number))
                 os.close(held)
                 self.assert_interrupted(code, trial.errors)
-                found = read_files(where)
-                self.assertEqual({k: v for k, v in found.items() if k != "NEW.MNU"}, pieces)
-                assert_prefixes(self, found, reference)
+                # Nothing but the pieces and the old menu file, as they were: no built
+                # file, no temporary file.
+                self.assertEqual(read_files(where), dict(pieces, **OLD_MENU))
 
     def test_ctrl_c_at_a_console_question(self):
         # arguments, files, the question awaited
@@ -165,7 +174,7 @@ class InterruptTrials(ScratchTestCase):
         for name, args, question in rows:
             with self.subTest(name):
                 self.setUp()
-                old = {"NEW.MNU": b"the user's own menu\r\n"} if name == "build" else {}
+                old = OLD_MENU if name == "build" else {}
                 files = dict(pieces if name == "build" else {"OUT": None},
                              **{"MENU.TXT": self.menu}, **old)
                 run = self.console(args, files)
@@ -177,6 +186,7 @@ class InterruptTrials(ScratchTestCase):
                 if name == "build":
                     self.assertEqual(found, dict(pieces, **old))
                 else:
+                    self.assertNotIn("OUT/MENU.str", found)
                     assert_prefixes(self, found, reference)
 
 

@@ -1,6 +1,7 @@
 // The build of an output menu file from a structure file: each header line's first word
 // on a line of its own and each named menu source file copied whole, in the order of the
-// structure file. The first failure ends the build; what was written stays on disk.
+// structure file. The output menu file replaces the file of its name only when the build
+// succeeds: the first failure ends the build and leaves that file as it was.
 #include "build/build_steps.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
@@ -65,8 +66,8 @@ Status MenuBuild::run() {
 }
 
 Status MenuBuild::create_output() {
-  // Emptying the structure file would lose the very lines the build is made of.
-  switch (output_.open_sparing(menu_name_, structure_)) {
+  // Replacing the structure file would lose the very lines the build is made of.
+  switch (output_.open_replacing(menu_name_, structure_)) {
     case WriterOpen::kOpened:
       break;
     case WriterOpen::kSpared:
@@ -108,8 +109,9 @@ Status MenuBuild::add_source() {
   if (!opened && !path_exists(path)) {
     return fail(status::kSourceNotFound, "brivel: Menu source file " + path + " does not exist.\n");
   }
-  // Copying the output menu file into itself would never end.
-  if (opened ? source.is_same_file(output_) : output_.is_same_file(path)) {
+  // The output menu file is replaced only when the build succeeds, so a source that is
+  // the file now of that name would be lost with it.
+  if (opened ? source.is_same_file(menu_name_) : names_same_file(path, menu_name_)) {
     source.close();
     return fail(status::kSourceIsOutputMenu,
                 "brivel: Menu source file " + path + " is the output menu file.\n");
@@ -161,7 +163,7 @@ bool MenuBuild::end_open_line() {
 
 Status MenuBuild::finish() {
   structure_.close();
-  return output_.close() ? status::kSuccess : write_failed();
+  return output_.commit() ? status::kSuccess : write_failed();
 }
 
 Status MenuBuild::fail(Status status, const std::string& message) {

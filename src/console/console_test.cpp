@@ -325,6 +325,30 @@ TEST_F(OutputNameTest, ControlCharactersAndAsterisksAreInvalidCharacters) {
   }
 }
 
+TEST_F(OutputNameTest, NamesThatDosAndWindowsCannotHoldAreRefused) {
+  for (const std::string& name : {"A?"s, "A\"B"s, "<A"s, "A>"s, "A|B"s}) {
+    Dialogue d{.name = name};
+    run(d, "ABC\n");
+    EXPECT_EQ(d.output, "\nInvalid character in output menu filename " + name + ".\n" + replaced());
+  }
+  // Device names in any case, after the cuts; the names next to them are ordinary.
+  for (const std::string& name : {"CON"s, "con"s, "Prn"s, "AUX"s, "NUL.TXT"s, "CLOCK$"s, "conin$"s,
+                                  "CONOUT$"s, "Com1"s, "COM9"s, "lpt1"s, "LPT9 x"s}) {
+    Dialogue d{.kind = "header", .name = name, .extension = ".mnh"};
+    run(d, "ABC\n");
+    EXPECT_EQ(d.name, "ABC.mnh");
+    const std::string cut = name.substr(0, name.find_first_of(". "));
+    EXPECT_EQ(d.output, "\nReserved header filename " + cut + ".\n" + replaced());
+  }
+  for (const std::string& name : {"COM0"s, "LPT10"s, "CONX"s, "CON1"s, "NULL"s, "\xc7ON"s}) {
+    Dialogue d{.name = name};
+    run(d);
+    EXPECT_EQ(d.result, kNameChosen);
+    EXPECT_EQ(d.name, name + ".mnu");
+    EXPECT_EQ(d.output, "");
+  }
+}
+
 TEST_F(OutputNameTest, NameEmptiedByTheCutsIsRefused) {
   Dialogue d{.kind = "header", .name = "   ", .extension = ".mnh"};
   run(d, ".mnh\n  \nH\n");

@@ -21,6 +21,7 @@ namespace {
 constexpr int kPasses = 5;
 constexpr std::size_t kBaseNameLimit = 8;
 constexpr std::string_view kPathCharacters = ":./\\";
+constexpr std::string_view kForbiddenCharacters = "*?\"<>|";
 constexpr std::string_view kBlanks = " \t";
 
 /// What stays the same through every pass of one dialogue.
@@ -45,13 +46,35 @@ void cut_to_base_name(std::string& name) {
   name.resize(std::min(name.find_first_of(kBlanks), name.size()));
 }
 
-/// True for a character that no base name may hold: the path characters; a NUL or any
-/// other control character, and "*", which no DOS name holds and which would make the
-/// name line of the structure file read back as something else (a blank line for a
-/// leading CR, a header for a leading "**"), so that the build would leave the file out.
+/// True for a character that no base name may hold: the path characters, and every
+/// character that DOS and Windows forbid in a name, where the pieces are used. A control
+/// character or a "*" would also make the name line of the structure file read back as
+/// something else (a blank line for a leading CR, a header for a leading "**"), so that
+/// the build would leave the file out.
 bool is_refused(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return kPathCharacters.find(c) != std::string_view::npos || c == '*' || byte < 32 || byte == 127;
+  return kPathCharacters.find(c) != std::string_view::npos ||
+         kForbiddenCharacters.find(c) != std::string_view::npos || byte < 32 || byte == 127;
+}
+
+/// True for `name` in upper case, letter for letter.
+bool equals_upper_case(std::string_view name, std::string_view upper) {
+  return name.size() == upper.size() &&
+         std::equal(name.begin(), name.end(), upper.begin(), [](char c, char u) {
+           return (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == u;
+         });
+}
+
+/// True for a name that DOS and Windows keep for a device, in any mix of case: CON, PRN,
+/// AUX, NUL, CLOCK$, CONIN$, CONOUT$, COM1 to COM9, LPT1 to LPT9.
+bool is_device_name(std::string_view name) {
+  for (const std::string_view device :
+       {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"}) {
+    if (equals_upper_case(name, device)) return true;
+  }
+  const bool numbered = name.size() == 4 && name[3] >= '1' && name[3] <= '9';
+  return numbered && (equals_upper_case(name.substr(0, 3), "COM") ||
+                      equals_upper_case(name.substr(0, 3), "LPT"));
 }
 
 /// Writes the too-long message, which names the header on the first pass.
@@ -75,7 +98,10 @@ bool report_refusal(const Request& request, std::string_view name, int pass) {
   if (invalid) write_texts({"\nInvalid character in ", request.kind, " filename ", name, ".\n"});
   const bool too_long = name.size() > kBaseNameLimit;
   if (too_long) report_too_long(request, name, pass);
-  return invalid || too_long;
+  if (invalid || too_long) return true;
+  if (!is_device_name(name)) return false;
+  write_texts({"\nReserved ", request.kind, " filename ", name, ".\n"});
+  return true;
 }
 
 /// `kind` with its first letter in upper case, to begin a sentence.

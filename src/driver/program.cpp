@@ -63,8 +63,19 @@ const std::string& completed_file(const RunSettings& settings) {
   return built ? settings.output_menu_name : settings.source_name;
 }
 
+/// The status of a command that succeeded but could not write all of its standard output.
+Status standard_output_failure(const RunSettings& settings) {
+  return settings.generate_mode == GenerateMode::kNone ? status::kBuildStandardOutputError
+                                                       : status::kGenerateStandardOutputError;
+}
+
 [[noreturn]] void end_run(const RunSettings& settings, Status status) {
   if (status != status::kSuccess) exit_with_status(status);
+  // A listing that did not reach its reader is no success; the files stay as made.
+  if (!flush_output()) {
+    write_error("brivel: Write error on standard output.\n");
+    exit_with_status(standard_output_failure(settings));
+  }
   write_error("\n" + std::string(completed_task(settings)) + " completed for " +
               completed_file(settings) + ".\n\n");
   end_process(status::kSuccess);

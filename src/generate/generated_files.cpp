@@ -41,8 +41,13 @@ Status open_generated(Generation& run, GeneratedFile& target, Status open_failur
                       std::string_view opening, std::string_view closing) {
   const std::string& path = run.proposed;
   if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
-  // Emptying the menu file would lose the very lines that are being split.
-  switch (target.file.open_sparing(path, run.menu)) {
+  // Emptying the menu file would lose the very lines that are being split. The structure
+  // file replaces the file of its name only when the split succeeds; pieces are written
+  // in place.
+  const bool structure = &target == &run.structure;
+  const WriterOpen opened = structure ? target.file.open_replacing(path, run.menu)
+                                      : target.file.open_sparing(path, run.menu);
+  switch (opened) {
     case WriterOpen::kOpened:
       break;
     case WriterOpen::kSpared:
@@ -67,7 +72,7 @@ Status write_generated_lines(GeneratedFile& target, const RawLines& lines) {
 
 Status close_generated(GeneratedFile& target) {
   if (!target.file.is_open()) return status::kSuccess;
-  return target.file.close() ? status::kSuccess : report_write_error(target);
+  return target.file.commit() ? status::kSuccess : report_write_error(target);
 }
 
 std::string name_line(const Generation& run) {

@@ -69,8 +69,9 @@ int choose_generated_name(Generation& run, std::string_view kind, std::string_vi
                           std::string_view header);
 
 /// Opens `run.proposed` for writing as `target`, closing what `target` had open first.
-/// Refuses the menu file being split (-225); reports a failed open as `opening`, the path
-/// and `closing`, and returns `open_failure`.
+/// The structure file is written under a temporary name until the pass succeeds; pieces
+/// are written in place. Refuses the menu file being split (-225); reports a failed open
+/// as `opening`, the path and `closing`, and returns `open_failure`.
 Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
                       std::string_view opening, std::string_view closing);
 
@@ -80,14 +81,16 @@ Status write_generated(GeneratedFile& target, std::string_view text);
 /// Writes lines handed over in bulk to `target`, each line end as CR LF; as write_generated.
 Status write_generated_lines(GeneratedFile& target, const RawLines& lines);
 
-/// Closes `target` if it is open; -224 with its message when a write or the close failed.
+/// Closes `target` if it is open, the structure file then taking the place of the file of
+/// its name; -224 with its message when a write, the close or the replacement failed.
 Status close_generated(GeneratedFile& target);
 
 /// The name line of the file just named: four blanks, the plain name (after the full
 /// directory path with option p) and a line end.
 std::string name_line(const Generation& run);
 
-/// Closes every file of the run without checks, as a failed run does.
+/// Closes every file of the run without checks, as a failed run does: the structure file
+/// of the run is removed, and a file that had its name stays as it was.
 void close_quietly(Generation& run);
 
 }  // namespace brivel

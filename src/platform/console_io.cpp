@@ -29,6 +29,7 @@ struct ConsoleInput {
 
 ConsoleInput input;
 std::string output_buffer;
+bool output_failed = false;  // a write to standard output has failed
 
 bool is_regular(int descriptor) {
   struct stat status {};
@@ -99,14 +100,17 @@ void write_error(std::string_view text) {
   write_fully(STDERR_FILENO, text.data(), text.size(), !is_regular(STDERR_FILENO));
 }
 
-void flush_output() {
-  if (output_buffer.empty()) return;
+bool flush_output() {
+  if (output_buffer.empty()) return !output_failed;
   // Taken out of the buffer before the write starts, so that the ending's flush after an
   // interrupt during the write does not write it a second time.
   const std::string pending = std::move(output_buffer);
   output_buffer.clear();
-  // A failed write to standard output is not reported: the run goes on with its files.
-  write_fully(STDOUT_FILENO, pending.data(), pending.size(), !is_regular(STDOUT_FILENO));
+  // The run goes on with its files; the driver reports the failure when the run ends.
+  if (!write_fully(STDOUT_FILENO, pending.data(), pending.size(), !is_regular(STDOUT_FILENO))) {
+    output_failed = true;
+  }
+  return !output_failed;
 }
 
 }  // namespace brivel

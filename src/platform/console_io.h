@@ -25,7 +25,8 @@ void clear_console_end();
 void write_output(std::string_view text);
 /// Writes `text` to standard error as it is, after flushing standard output.
 void write_error(std::string_view text);
-/// Writes what standard output has buffered.
-void flush_output();
+/// Writes what standard output has buffered; false once any write to standard output has
+/// failed (a full device, a closed pipe), whatever was written since.
+bool flush_output();
 
 }  // namespace brivel

@@ -1,4 +1,5 @@
-// The keyboard interrupt. The signal handler records the interrupt and nothing else;
+// The keyboard interrupt, and the signals that end a run as it does (SIGTERM, SIGHUP).
+// The signal handler records the interrupt and nothing else;
 // check_interrupt turns the record into the program's ending at a point where every
 // stream is in order, and wait_until_ready lets the signal in only while it waits.
 
@@ -23,10 +24,13 @@ int install_errno = 0;
 
 extern "C" void record_interrupt(int) { interrupt_pending = 1; }
 
-sigset_t interrupt_only() {
+// The signals that end a run in order: Ctrl-C, and the end of a session or a timeout.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t ending_signals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
   return set;
 }
 
@@ -37,9 +41,11 @@ bool install_interrupt_handler(InterruptHandler handler) {
   action.sa_handler = record_interrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns, and the record is read
-  if (::sigaction(SIGINT, &action, nullptr) != 0) {
-    install_errno = errno;
-    return false;
+  for (const int signal_number : kEndingSignals) {
+    if (::sigaction(signal_number, &action, nullptr) != 0) {
+      install_errno = errno;
+      return false;
+    }
   }
   // A reader of standard output that goes away must not end the run before its files
   // are closed: the write fails instead, and the run goes on.
@@ -61,15 +67,15 @@ void act_on_interrupt() {
 }
 
 bool wait_until_ready(int descriptor, bool for_writing) {
-  // SIGINT stays blocked from the last check until ppoll, which lets it in atomically:
-  // an interrupt that comes before the wait makes ppoll return at once.
-  const sigset_t blocked = interrupt_only();
+  // The ending signals stay blocked from the last check until ppoll, which lets them in
+  // atomically: one that comes before the wait makes ppoll return at once.
+  const sigset_t blocked = ending_signals();
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
   int result = 0;
   if (interrupt_pending == 0 || interrupts_ignored) {
     sigset_t during = previous;
-    sigdelset(&during, SIGINT);
+    for (const int signal_number : kEndingSignals) sigdelset(&during, signal_number);
     struct pollfd wanted {
       descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0
     };

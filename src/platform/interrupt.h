@@ -1,4 +1,5 @@
-// The keyboard interrupt (SIGINT). The signal handler only records the interrupt; every
+// The keyboard interrupt (SIGINT), and SIGTERM and SIGHUP, which end a run as it does.
+// The signal handler only records the interrupt; every
 // platform call that reads, writes, waits or opens checks the record first and, when it
 // is set, calls the installed handler, which ends the run. A wait for input or output
 // lets the signal in only inside the wait itself (ppoll), so no Ctrl-C is lost and no
@@ -13,7 +14,8 @@ namespace brivel {
 /// The program's interrupt handler: receives the signal number, never returns.
 using InterruptHandler = void (*)(int signal_number);
 
-/// Catches SIGINT and calls `handler` at the next check after one arrives; SIGPIPE is
+/// Catches SIGINT, SIGTERM and SIGHUP and calls `handler` at the next check after one
+/// arrives; SIGPIPE is
 /// ignored, so that a closed pipe makes a write fail rather than end the run. False if the
 /// host refuses; interrupt_install_error() then tells why.
 bool install_interrupt_handler(InterruptHandler handler);
@@ -36,8 +38,9 @@ inline void check_interrupt() {
   if (interrupt_pending != 0) act_on_interrupt();
 }
 
-/// Waits until `descriptor` is ready for reading (or writing), letting SIGINT in only
-/// during the wait. True when it is ready; false when the wait failed or was cut short.
+/// Waits until `descriptor` is ready for reading (or writing), letting the ending signals
+/// in only during the wait. True when it is ready; false when the wait failed or was cut
+/// short.
 bool wait_until_ready(int descriptor, bool for_writing);
 
 }  // namespace brivel

@@ -32,6 +32,18 @@ bool path_exists(std::string_view dos_path) {
   return to_host_path(dos_path, host) && ::access(host.c_str(), F_OK) == 0;
 }
 
+bool names_same_file(std::string_view first, std::string_view second) {
+  check_interrupt();
+  std::string first_host;
+  std::string second_host;
+  struct stat first_status {};
+  struct stat second_status {};
+  return to_host_path(first, first_host) && to_host_path(second, second_host) &&
+         ::stat(first_host.c_str(), &first_status) == 0 &&
+         ::stat(second_host.c_str(), &second_status) == 0 &&
+         first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+}
+
 PathKind path_kind(std::string_view dos_path) {
   check_interrupt();
   std::string host;

@@ -19,6 +19,10 @@ std::string join_dos_path(std::string_view directory, std::string_view name);
 /// The existence test: true when a file or directory of that path exists.
 bool path_exists(std::string_view dos_path);
 
+/// True when both paths name one existing file (the same device and inode), whatever
+/// links or spellings lead to it.
+bool names_same_file(std::string_view first, std::string_view second);
+
 /// What the status query of a path finds.
 enum class PathKind { kMissing, kDirectory, kOther };
 

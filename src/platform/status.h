@@ -52,6 +52,7 @@ inline constexpr Status kStructureReadError = -111;
 inline constexpr Status kOutputMenuWriteError = -112;
 inline constexpr Status kOutputIsStructureFile = -113;
 inline constexpr Status kSourceIsOutputMenu = -114;
+inline constexpr Status kBuildStandardOutputError = -115;
 
 // Generate command.
 inline constexpr Status kNoMenuFileName = -201;
@@ -77,6 +78,7 @@ inline constexpr Status kDirectoryNotChanged = -222;
 inline constexpr Status kNoTargetDirectoryPath = -223;
 inline constexpr Status kGeneratedWriteError = -224;
 inline constexpr Status kGeneratesMenuFile = -225;
+inline constexpr Status kGenerateStandardOutputError = -226;
 
 // Endings of a run.
 inline constexpr Status kTerminated = -901;
@@ -116,6 +118,7 @@ inline constexpr std::array kAllFailures = {kNoArguments,
                                             kOutputMenuWriteError,
                                             kOutputIsStructureFile,
                                             kSourceIsOutputMenu,
+                                            kBuildStandardOutputError,
                                             kNoMenuFileName,
                                             kMenuFileNotFound,
                                             kMenuFileNotOpened,
@@ -139,6 +142,7 @@ inline constexpr std::array kAllFailures = {kNoArguments,
                                             kNoTargetDirectoryPath,
                                             kGeneratedWriteError,
                                             kGeneratesMenuFile,
+                                            kGenerateStandardOutputError,
                                             kTerminated,
                                             kInterrupted};
 

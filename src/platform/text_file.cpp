@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/host_io.h"
 #include "platform/interrupt.h"
@@ -19,7 +21,39 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
+// How many symbolic links a replacement follows before it takes the name as it stands.
+constexpr int kLinkLimit = 40;
+
 OpenFile* first_open_file = nullptr;
+
+/// The host path of the directory part of `host`, with its last "/"; empty for none.
+std::string directory_of(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+}
+
+/// The path that `host` finally names through its symbolic links, so that a replacement
+/// replaces the file that a link points to and leaves the link as it is.
+std::string resolve_links(std::string host) {
+  for (int depth = 0; depth < kLinkLimit; ++depth) {
+    struct stat status {};
+    if (::lstat(host.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t size = ::readlink(host.c_str(), target.data(), target.size());
+    if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(size));
+    if (target.front() != '/') target.insert(0, directory_of(host));
+    host = std::move(target);
+  }
+  return host;
+}
+
+/// The name of the `attempt`th temporary file for `final_path`: beside it, and named
+/// after it and the run, so that one left by a killed run tells what it was.
+std::string temporary_name(const std::string& final_path, unsigned attempt) {
+  return final_path + ".brivel-unfinished-" + std::to_string(::getpid()) + "-" +
+         std::to_string(attempt);
+}
 
 }  // namespace
 
@@ -30,9 +64,12 @@ OpenFile::~OpenFile() {
 }
 
 bool OpenFile::open_descriptor(std::string_view dos_path, int flags) {
-  check_interrupt();
   std::string host;
-  if (!to_host_path(dos_path, host)) return false;
+  return to_host_path(dos_path, host) && open_host_descriptor(host, flags);
+}
+
+bool OpenFile::open_host_descriptor(const std::string& host, int flags) {
+  check_interrupt();
   // Opening never waits: a FIFO without a writer opens at once, and its reads wait
   // (interruptibly) for data instead.
   const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -210,6 +247,36 @@ WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& s
   return WriterOpen::kOpened;
 }
 
+WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile& spared) {
+  close();
+  if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
+  std::string host;
+  // An empty name names no file, here as at an open in place.
+  if (!to_host_path(dos_path, host) || host.empty()) return WriterOpen::kFailed;
+  struct stat status {};
+  const bool exists = ::stat(host.c_str(), &status) == 0;
+  // Devices and FIFOs are written as they are; a directory fails at the open.
+  if (exists && !S_ISREG(status.st_mode)) return open_sparing(dos_path, spared);
+  const int mode = exists ? static_cast<int>(status.st_mode & 07777) : -1;
+  if (open_temporary(resolve_links(host), mode)) return WriterOpen::kOpened;
+  return open_sparing(dos_path, spared);
+}
+
+bool TextWriter::open_temporary(const std::string& final_path, int mode) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporary_name(final_path, attempt);
+    if (open_host_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL)) {
+      temporary_path_ = temporary;
+      final_path_ = final_path;
+      if (mode >= 0) ::fchmod(descriptor(), static_cast<mode_t>(mode));
+      return true;
+    }
+    // Any failure but a name taken means that no new file can be made there.
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 void TextWriter::write_block(const char* data, std::size_t size) {
   if (!failed_ && !write_fully(descriptor(), data, size, may_block())) failed_ = true;
 }
@@ -277,12 +344,32 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
-bool TextWriter::close() {
+bool TextWriter::commit() {
   if (!is_open()) return true;
   const bool flushed = flush();
   const bool closed = close_descriptor();
   failed_ = false;
-  return flushed && closed;
+  const std::string temporary = std::move(temporary_path_);
+  temporary_path_.clear();
+  if (temporary.empty()) return flushed && closed;
+  if (flushed && closed && ::rename(temporary.c_str(), final_path_.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+bool TextWriter::close() {
+  if (temporary_path_.empty()) return commit();
+  discard();
+  return true;
+}
+
+void TextWriter::discard() {
+  // What was written is of no use: it is not flushed, only removed.
+  used_ = 0;
+  failed_ = false;
+  if (is_open()) close_descriptor();
+  ::unlink(temporary_path_.c_str());
+  temporary_path_.clear();
 }
 
 void TextWriter::close_for_ending() { close(); }

@@ -3,6 +3,11 @@
 // each LF into CR LF. Both are buffered in large blocks and are RAII objects, with an
 // explicit close() that reports its result. Every open file is in a registry, so that
 // the ending of a run can flush and close them all (close_all_files).
+//
+// A file that the run replaces whole or not at all (the built menu file, the structure
+// file) is written under a temporary name beside the file that it becomes and renamed
+// onto it by commit(); until then the file of that name stays as it was, and every other
+// way out (a failure, the destructor, the ending of a run) removes the temporary file.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +36,8 @@ class OpenFile {
   ~OpenFile();
   /// Opens the host file of `dos_path` with the host's `flags`; false if it cannot be.
   bool open_descriptor(std::string_view dos_path, int flags);
+  /// As open_descriptor, for a path already in the host's form.
+  bool open_host_descriptor(const std::string& host_path, int flags);
   /// Closes the descriptor and leaves the registry; false if the host's close failed.
   bool close_descriptor();
   int descriptor() const { return descriptor_; }
@@ -120,6 +127,11 @@ class TextWriter final : public OpenFile {
   /// As open, unless `dos_path` is the open file `spared` (a file that the run reads):
   /// then nothing is emptied, nothing stays open and the result is kSpared.
   WriterOpen open_sparing(std::string_view dos_path, const OpenFile& spared);
+  /// As open_sparing, for a file that is to replace `dos_path` only when commit() says so:
+  /// it is written under a new temporary name in the directory of the file that it
+  /// becomes (through any symbolic links). A name that is no regular file (a device, a
+  /// FIFO), or one in a directory where no new file can be made, is written in place.
+  WriterOpen open_replacing(std::string_view dos_path, const OpenFile& spared);
   /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
   /// what could not be written is dropped.
   bool write(std::string_view text);
@@ -131,16 +143,30 @@ class TextWriter final : public OpenFile {
   bool write_lines(std::string_view text, bool dos_line_ends);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
-  /// Flushes and closes; false if a write or the close failed. A closed file gives true.
+  /// Flushes and closes; a file opened by open_replacing then takes the place of the file
+  /// of its name, which keeps its permission bits. False if a write, the close or the
+  /// replacement failed; the file of that name is then as it was. A closed file gives true.
+  bool commit();
+  /// Flushes and closes a file written in place; false if a write or the close failed. A
+  /// replacement that was not committed is closed and removed, and the file of its name
+  /// stays as it was. A closed file gives true.
   bool close();
 
  private:
   void close_for_ending() override;
   void write_block(const char* data, std::size_t size);
+  /// Opens a new temporary file beside `final_path` (a host path) for open_replacing;
+  /// `mode` is the permission bits that it takes, or -1 for the creation's own.
+  bool open_temporary(const std::string& final_path, int mode);
+  /// Closes the file and removes the temporary file of an uncommitted replacement.
+  void discard();
 
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
   bool failed_ = false;
+  // For a replacement: the host paths of the temporary file and of the file it becomes.
+  std::string temporary_path_;
+  std::string final_path_;
 };
 
 /// Flushes and closes every file that is still open. The ending of a run calls it.

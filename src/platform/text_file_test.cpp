@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,63 @@ TEST_F(TextFileTest, OpenSparingLeavesTheSparedFileAlone) {
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(contents(old), "new\r\n") << "any other file is emptied first";
   EXPECT_EQ(writer.open_sparing(path("no/such/dir.mnu"), reader), WriterOpen::kFailed);
+}
+
+/// The names in the scratch directory, so that a test sees any file left behind.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TextFileTest, ReplacementTakesThePlaceOfItsFileOnlyWhenCommitted) {
+  const std::string old = make("old.mnu", "old contents\n");
+  ::chmod(old.c_str(), 0600);
+  TextReader reader;
+  ASSERT_TRUE(reader.open(make("in.txt", "x\n")));
+  // Each way but commit() leaves the old file as it was and no other file behind: a close,
+  // the ending of a run, the destructor.
+  const std::function<void(std::unique_ptr<TextWriter>&)> endings[] = {
+      [](std::unique_ptr<TextWriter>& writer) { EXPECT_TRUE(writer->close()); },
+      [](std::unique_ptr<TextWriter>& /*writer*/) { close_all_files(); },
+      [](std::unique_ptr<TextWriter>& writer) { writer.reset(); },
+  };
+  for (const auto& end : endings) {
+    ASSERT_TRUE(reader.is_open() || reader.open(path("in.txt")));
+    auto writer = std::make_unique<TextWriter>();
+    ASSERT_EQ(writer->open_replacing(old, reader), WriterOpen::kOpened);
+    EXPECT_TRUE(writer->write("new\n"));
+    ASSERT_TRUE(writer->flush());
+    EXPECT_EQ(contents(old), "old contents\n");
+    end(writer);
+    EXPECT_EQ(contents(old), "old contents\n");
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"in.txt", "old.mnu"}));
+  }
+  TextWriter writer;
+  ASSERT_EQ(writer.open_replacing(old, reader), WriterOpen::kOpened);
+  EXPECT_TRUE(writer.write("new\n"));
+  EXPECT_TRUE(writer.commit());
+  EXPECT_EQ(contents(old), "new\r\n");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"in.txt", "old.mnu"}));
+  struct stat status {};
+  ASSERT_EQ(::stat(old.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u) << "a replaced file keeps its permission bits";
+}
+
+TEST_F(TextFileTest, ReplacementSparesTheFileBeingReadAndWritesDevicesInPlace) {
+  const std::string menu = make("menu.txt", "keep me\n");
+  fs::create_symlink(menu, path("link.mnu"));
+  TextReader reader;
+  ASSERT_TRUE(reader.open(menu));
+  TextWriter writer;
+  EXPECT_EQ(writer.open_replacing(path("link.mnu"), reader), WriterOpen::kSpared);
+  EXPECT_EQ(writer.open_replacing("", reader), WriterOpen::kFailed);
+  EXPECT_EQ(writer.open_replacing(path("no/such/dir.mnu"), reader), WriterOpen::kFailed);
+  ASSERT_EQ(writer.open_replacing("/dev/null", reader), WriterOpen::kOpened);
+  EXPECT_TRUE(writer.write("gone\n"));
+  EXPECT_TRUE(writer.commit());
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"link.mnu", "menu.txt"}));
 }
 
 TEST_F(TextFileTest, DosPathsReachTheHostFile) {
