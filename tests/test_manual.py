@@ -72,8 +72,8 @@ class ManualPage(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("mandoc"), "mandoc is not installed")
 class ManualPageLint(unittest.TestCase):
-    def test_mandoc_finds_no_warning(self):
-        done = subprocess.run(["mandoc", "-Tlint", "-W", "warning", MANUAL], capture_output=True)
+    def test_mandoc_finds_nothing_to_mend(self):
+        done = subprocess.run(["mandoc", "-Tlint", "-W", "style", MANUAL], capture_output=True)
         found = (done.stdout + done.stderr).decode(errors="replace")
         self.assertEqual(found, "")
         self.assertEqual(done.returncode, 0)
