@@ -59,7 +59,8 @@ std::wstring widened(std::string_view bytes) {
 std::string narrowed(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  const int needed = ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  const int needed =
+      ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
   ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, bytes.data(), needed, nullptr, nullptr);
   return bytes;
@@ -142,8 +143,9 @@ bool learn_facts(HANDLE handle, bool reading, host::FileFacts& facts) {
 host::Handle open_wide(const std::wstring& wide, host::Access access, DWORD disposition,
                        host::FileFacts& facts) {
   const bool reading = access == host::Access::kRead;
-  const HANDLE handle = ::CreateFileW(wide.c_str(), reading ? GENERIC_READ : GENERIC_WRITE, kShareAll,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), reading ? GENERIC_READ : GENERIC_WRITE, kShareAll, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return host::kNoHandle;
   if (!learn_facts(handle, reading, facts)) {
     ::CloseHandle(handle);
@@ -198,9 +200,11 @@ std::ptrdiff_t read_console(HANDLE input, unsigned char* data, std::size_t size)
     check_interrupt();
     DWORD got = 0;
     const auto room = static_cast<DWORD>(std::min<std::size_t>(size, 16384));
-    const bool read = run_cancellable([&] { return ::ReadConsoleA(input, data, room, &got, nullptr) != 0; });
+    const bool read =
+        run_cancellable([&] { return ::ReadConsoleA(input, data, room, &got, nullptr) != 0; });
     if (read && got > 0) {
-      const unsigned char* stop = std::find(data, data + got, static_cast<unsigned char>(host::kCtrlZ));
+      const unsigned char* stop =
+          std::find(data, data + got, static_cast<unsigned char>(host::kCtrlZ));
       return stop == data + got ? static_cast<std::ptrdiff_t>(got) : stop - data + 1;
     }
     // A Ctrl-C ends the read with nothing: the handler's record may follow a moment later.
@@ -246,8 +250,8 @@ bool is_console(HANDLE handle) {
 /// The name of the `attempt`th temporary file for `target`: beside it, and named after it
 /// and the run, so that one left by a killed run tells what it was.
 std::string temporary_name(std::string_view target, unsigned attempt) {
-  return std::string(target) + ".brivel-unfinished-" + std::to_string(::GetCurrentProcessId()) + "-" +
-         std::to_string(attempt);
+  return std::string(target) + ".brivel-unfinished-" + std::to_string(::GetCurrentProcessId()) +
+         "-" + std::to_string(attempt);
 }
 
 /// True when `wide` names a device (NUL, CON, a port) rather than a file.
@@ -282,7 +286,8 @@ std::string interrupt_install_error() {
   const DWORD size = ::FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, install_error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = size > 0 ? std::string(text, size) : "error " + std::to_string(install_error);
+  std::string message =
+      size > 0 ? std::string(text, size) : "error " + std::to_string(install_error);
   ::LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   return message;
@@ -373,7 +378,8 @@ void host::remove_replacement(const Replacement& replacement) {
 // The standard streams.
 
 bool host::write_stream(Stream stream, std::string_view text) {
-  const HANDLE handle = ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  const HANDLE handle =
+      ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return text.empty();
   // A text stream: each LF goes out as CR LF.
   std::string lines;
@@ -418,7 +424,8 @@ PathKind path_kind(std::string_view dos_path) {
   const std::optional<std::wstring> wide = wide_path(dos_path);
   if (!wide || wide->empty()) return PathKind::kMissing;
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return is_device(*wide) ? PathKind::kOther : PathKind::kMissing;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return is_device(*wide) ? PathKind::kOther : PathKind::kMissing;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kOther;
 }
 
