@@ -1,12 +1,22 @@
-# The two commands of the README: `make demo` and `make test`.
+# The two commands of the README: `make demo` and `make test`. Each target first makes
+# sure that the tools it needs are there (tools/setup.sh, with the package groups of
+# tools/packages.txt); `make test SETUP=true` skips that.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+SETUP ?= sh tools/setup.sh
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all demo test release clean
+.PHONY: all setup demo test release package install uninstall clean
 
 all: release
 
+# Everything that `make test`, `make lint` and `make fuzz` need, in one go.
+setup:
+	$(SETUP) build test lint fuzz
+
 release:
+	@$(SETUP) build
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DBRIVEL_TESTS=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 
@@ -14,9 +24,31 @@ demo: release
 	BRIVEL=$(BUILD)/release/brivel sh examples/demo.sh
 
 test:
+	@$(SETUP) build test
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_SANITIZE=ON
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, $(BUILD)/release/brivel_<version>_<arch>.deb.
+package: release
+	cmake --build $(BUILD)/release --target package
+
+# The binary, its manual page, the licence and the changelog below $(DESTDIR)$(PREFIX).
+# The list of the files installed, DESTDIR included, is kept for `make uninstall`.
+INSTALLED = $(BUILD)/release/installed-files.txt
+install: release
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)/release --prefix '$(PREFIX)'
+	DESTDIR='$(DESTDIR)' awk '{ print ENVIRON["DESTDIR"] $$0 }' \
+	  $(BUILD)/release/install_manifest.txt >$(INSTALLED)
+
+# Removes the files of the last `make install` from $(BUILD), and brivel's own documentation
+# directory (a .deb is removed with `apt remove brivel`).
+uninstall:
+	@test -f $(INSTALLED) || \
+	  { echo "uninstall: no $(INSTALLED): nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f -- <$(INSTALLED)
+	sed -n 's|/copyright$$||p' $(INSTALLED) | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm $(INSTALLED)
 
 clean:
 	rm -rf $(BUILD)
@@ -24,6 +56,7 @@ clean:
 # ---- Lint (tools/lint.sh): clang-format and clang-tidy over src/ ----
 .PHONY: lint
 lint:
+	@$(SETUP) build lint
 	sh tools/lint.sh
 
 # Benchmarks against the standard tools (bench/run.sh --help lists its options, which
@@ -38,4 +71,5 @@ FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 .PHONY: fuzz
 fuzz:
+	@$(SETUP) build fuzz
 	BUILD=$(BUILD) bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_WORKERS)

@@ -49,25 +49,8 @@ parse_options() {
   done
 }
 
-# Installs the Debian package $1, reading the package lists first if it is not found.
-install() {
-  echo "bench: installing $1" >&2
-  apt-get install -y -qq "$1" >/dev/null ||
-    { apt-get update -qq && apt-get install -y -qq "$1" >/dev/null; }
-}
-
-# Installs the Debian package $2 when the command $1 is missing.
-need() { command -v "$1" >/dev/null 2>&1 || install "$2"; }
-
-install_tools() {
-  need hyperfine hyperfine
-  need /usr/bin/time time
-  need csplit coreutils
-  need xargs findutils
-  need python3 python3
-  need cmake cmake
-  [ -e /usr/include/benchmark/benchmark.h ] || install libbenchmark-dev
-}
+# The tools of the benchmarks and of the build (tools/packages.txt), where they are missing.
+install_tools() { sh "$ROOT/tools/setup.sh" build bench; }
 
 # The timings mean nothing on a file system in memory: refuse tmpfs.
 check_disk() {

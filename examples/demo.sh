@@ -1,7 +1,8 @@
 #!/bin/sh
 # One typical round trip with brivel: list the headers of a menu file, split it into
 # pieces with the headers inside them, look at the structure file, list it, build the
-# menu file again from the pieces and compare the result with the original.
+# menu file again from the pieces and compare the result with the original, which
+# differs from it in the main menu header lines only.
 #
 # Usage: sh examples/demo.sh          (from the repository root, after `make release`)
 #        BRIVEL=/path/to/brivel sh examples/demo.sh
@@ -73,13 +74,11 @@ brivel -bmo NEW.MNU -f 'OUT\MENU.str' -d OUT
 
 echo
 echo "== Compare NEW.MNU with MENU.TXT =="
-if show cmp MENU.TXT NEW.MNU; then
-  echo "(identical)"
-else
-  show diff MENU.TXT NEW.MNU || true
-  echo "Why: with i the submenu headers travel inside their pieces whole, while the"
-  echo "live main menu header lines of the structure file are rebuilt as their first word."
-fi
+echo "The two files differ in the main menu header lines, and only there: with i the"
+echo "submenu headers travel inside their pieces whole, while each live main menu header"
+echo "line of the structure file is rebuilt as its first word (***MAIN Front office"
+echo "becomes ***MAIN)."
+show diff MENU.TXT NEW.MNU || true
 
 # The original with each main menu header cut to its first word must be NEW.MNU exactly.
 cr=$(printf '\r')

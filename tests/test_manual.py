@@ -1,4 +1,5 @@
-"""The manual page renders without a warning and documents every exit status.
+"""The manual page renders without a warning, passes mandoc's lint, holds the sections
+that a reader looks for and documents every exit status.
 
 The README's status table is the list of record: it must name every status that a
 header of src/ declares with its exit code (the low 8 bits), and the manual page must
@@ -57,6 +58,27 @@ class ManualPage(unittest.TestCase):
         missing = [status for status, code in sorted(statuses.items())
                    if not re.search(r"(?<![\w-])%d \((?:exit code )?%d\)" % (status, code), text)]
         self.assertEqual(missing, [], "statuses missing from the manual page (as 'STATUS (CODE)')")
+
+    def test_has_the_sections_a_reader_looks_for(self):
+        text = groff("-Tascii", "-P-cbou", "-rHY=0").stdout.decode("ascii", errors="replace")
+        # Section name -> its text with the blanks of the justified lines made single.
+        sections = {name: " ".join(body.split()) for name, body in
+                    re.findall(r"^([A-Z][A-Z ]+)\n((?:(?: .*)?\n)*)", text, re.MULTILINE)}
+        for name in ("SYNOPSIS", "EXIT STATUS", "EXISTING FILES", "EXAMPLES"):
+            self.assertIn(name, sections)
+        self.assertIn("csplit(1), cat(1)", sections["SEE ALSO"])
+        self.assertIn("the MIT licence, the file LICENSE", sections["COPYRIGHT"])
+        self.assertIn("replace the old file only when the command succeeds",
+                      sections["EXISTING FILES"])
+
+
+@unittest.skipUnless(shutil.which("mandoc"), "mandoc is not installed")
+class ManualPageLint(unittest.TestCase):
+    def test_mandoc_finds_nothing_to_mend(self):
+        done = subprocess.run(["mandoc", "-Tlint", "-W", "style", MANUAL], capture_output=True)
+        found = (done.stdout + done.stderr).decode(errors="replace")
+        self.assertEqual(found, "")
+        self.assertEqual(done.returncode, 0)
 
 
 class ReadmeStatusTable(unittest.TestCase):

@@ -35,7 +35,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_TESTS=OFF \
   echo "lint: cmake could not configure $build" >&2
   exit 1
 }
-units=$(find src -type f -name '*.cpp' ! -name '*_test.cpp' | sort)
+# The files that this host compiles: another host's files are not in the compile commands.
+units=$(find src -type f -name '*.cpp' ! -name '*_test.cpp' | sort | while read -r unit; do
+  if grep -q "\"file\": \"$root/$unit\"" "$build/compile_commands.json"; then echo "$unit"; fi
+done)
 if [ -n "$units" ]; then
   # One file a process, several at a time; xargs exits non-zero if any of them failed.
   # shellcheck disable=SC2086

@@ -71,7 +71,7 @@ class ConsoleTest : public ::testing::Test {
     discard_typed_input();
     const fs::path path = scratch_ / "io" / "typed";
     std::ofstream(path, std::ios::binary) << text;
-    const int typed = ::open(path.c_str(), O_RDONLY);
+    const int typed = ::open(path.string().c_str(), O_RDONLY);
     ASSERT_GE(typed, 0);
     ::dup2(typed, STDIN_FILENO);
     ::close(typed);
@@ -91,7 +91,7 @@ class ConsoleTest : public ::testing::Test {
   /// Sends standard output to the capture file, which a death test reads afterwards.
   void start_capture() {
     std::fflush(stdout);
-    const int capture = ::open(capture_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int capture = ::open(capture_path().string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(capture, 0);
     ::dup2(capture, STDOUT_FILENO);
     ::close(capture);

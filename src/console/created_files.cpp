@@ -4,15 +4,19 @@
 #include "console/created_files.h"
 
 #include <functional>
+#include <string>
 #include <utility>
+
+#include "platform/paths.h"
 
 namespace brivel {
 namespace {
 
 constexpr std::size_t kFirstSize = 16;
 
+/// The key of a path: two names of one file, as far as the names tell, share it.
 std::uint64_t key_of(std::string_view path) {
-  const std::uint64_t hash = std::hash<std::string_view>{}(path);
+  const std::uint64_t hash = std::hash<std::string>{}(path_key(path));
   return hash == 0 ? 1 : hash;
 }
 

@@ -3,16 +3,11 @@
 
 #include "platform/console_io.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <string>
 #include <utility>
 
-#include "platform/host_io.h"
+#include "platform/host.h"
 #include "platform/interrupt.h"
 
 namespace brivel {
@@ -31,39 +26,23 @@ ConsoleInput input;
 std::string output_buffer;
 bool output_failed = false;  // a write to standard output has failed
 
-bool is_regular(int descriptor) {
-  struct stat status {};
-  return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 /// Reads more of standard input into the block; false at its end or on a failure. With
 /// `wait` false it only takes what has already arrived.
 bool fill_input(bool wait) {
-  for (;;) {
-    if (wait) {
-      wait_until_ready(STDIN_FILENO, false);
-    } else {
-      struct pollfd ready {
-        STDIN_FILENO, POLLIN, 0
-      };
-      if (::poll(&ready, 1, 0) <= 0) return false;
-    }
-    const ssize_t got = ::read(STDIN_FILENO, input.block.data(), input.block.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got == 0 && wait) input.at_end = true;
-    if (got <= 0) return false;
-    input.begin = 0;
-    input.end = static_cast<std::size_t>(got);
-    return true;
-  }
+  const std::ptrdiff_t got = host::read_input(input.block.data(), input.block.size(), wait);
+  if (got == 0 && wait) input.at_end = true;
+  if (got <= 0) return false;
+  input.begin = 0;
+  input.end = static_cast<std::size_t>(got);
+  return true;
 }
 
 /// True when the next byte of standard input is a line feed; it is then taken. A CR LF
 /// pair is one line feed of the text stream. Redirected input may bring the LF with its
-/// next read, so it is awaited there; at a terminal only what has arrived counts, as the
-/// terminal hands over whole lines.
+/// next read, so it is awaited there; at the console only what has arrived counts, as the
+/// console hands over whole lines.
 bool take_line_feed_after_cr() {
-  if (input.begin == input.end && !fill_input(::isatty(STDIN_FILENO) == 0)) return false;
+  if (input.begin == input.end && !fill_input(!host::input_is_console())) return false;
   if (input.block[input.begin] != '\n') return false;
   ++input.begin;
   return true;
@@ -77,7 +56,7 @@ int read_console_char() {
   if (input.at_end) return kEndOfInput;
   if (input.begin == input.end && !fill_input(true)) return kEndOfInput;
   const int c = input.block[input.begin++];
-  if (c == kCtrlZ) {
+  if (c == host::kCtrlZ) {
     input.at_end = true;
     return kEndOfInput;
   }
@@ -97,7 +76,7 @@ void write_output(std::string_view text) {
 
 void write_error(std::string_view text) {
   flush_output();
-  write_fully(STDERR_FILENO, text.data(), text.size(), !is_regular(STDERR_FILENO));
+  host::write_stream(host::Stream::kError, text);
 }
 
 bool flush_output() {
@@ -107,9 +86,7 @@ bool flush_output() {
   const std::string pending = std::move(output_buffer);
   output_buffer.clear();
   // The run goes on with its files; the driver reports the failure when the run ends.
-  if (!write_fully(STDOUT_FILENO, pending.data(), pending.size(), !is_regular(STDOUT_FILENO))) {
-    output_failed = true;
-  }
+  if (!host::write_stream(host::Stream::kOutput, pending)) output_failed = true;
   return !output_failed;
 }
 

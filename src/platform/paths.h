@@ -1,6 +1,6 @@
 // DOS paths on the host. The program composes and shows paths in DOS form ("\" between
-// directory and name); every file system call here maps each "\" to the host's "/".
-// A drive prefix such as "C:" has no meaning on a POSIX host and stays part of a name.
+// directory and name); every file system call here maps a DOS path to the host's own
+// form, whatever that is.
 #pragma once
 
 #include <optional>
@@ -8,9 +8,6 @@
 #include <string_view>
 
 namespace brivel {
-
-/// The host path of `dos_path`: each "\" becomes "/".
-std::string host_path(std::string_view dos_path);
 
 /// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
 /// separator when `directory` already ends in "\" or "/" (a root).
@@ -30,11 +27,15 @@ enum class PathKind { kMissing, kDirectory, kOther };
 /// anything else.
 PathKind path_kind(std::string_view dos_path);
 
-/// The full path of the working directory in DOS form (each "/" shown as "\"), or
-/// nothing if the host cannot tell it.
+/// The full path of the working directory in DOS form (a "/" of the host shown as "\"),
+/// or nothing if the host cannot tell it.
 std::optional<std::string> working_directory();
 
 /// Changes the working directory to `dos_path`; false if it cannot.
 bool change_directory(std::string_view dos_path);
+
+/// The form of `dos_path` under which two names of one file compare equal as far as the
+/// names tell: on a host whose names are case-blind, two spellings of one name are one.
+std::string path_key(std::string_view dos_path);
 
 }  // namespace brivel

@@ -14,12 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PathsTest, HostPathTurnsBackslashesIntoSlashes) {
-  EXPECT_EQ(host_path("OUT\\MENU.str"), "OUT/MENU.str");
-  EXPECT_EQ(host_path("C:\\MENUS\\A.mnu"), "C:/MENUS/A.mnu") << "a drive stays part of the name";
-  EXPECT_EQ(host_path("menus/MENU.TXT"), "menus/MENU.TXT");
-}
-
 TEST(PathsTest, JoinUsesOneBackslashAndNeverDoublesOne) {
   EXPECT_EQ(join_dos_path("", "MENU.str"), "MENU.str");
   EXPECT_EQ(join_dos_path("OUT", "MENU.str"), "OUT\\MENU.str");

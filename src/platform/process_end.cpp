@@ -2,9 +2,8 @@
 
 #include "platform/process_end.h"
 
-#include <unistd.h>
-
 #include "platform/console_io.h"
+#include "platform/host.h"
 #include "platform/interrupt.h"
 #include "platform/text_file.h"
 
@@ -15,7 +14,7 @@ void end_process(Status status) {
   ignore_interrupts();
   close_all_files();
   flush_output();
-  ::_exit(exit_code_of(status));
+  host::exit_process(exit_code_of(status));
 }
 
 }  // namespace brivel

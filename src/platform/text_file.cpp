@@ -1,19 +1,13 @@
-// DOS text files over host descriptors, read and written in large blocks, and the
-// registry of open files that the ending of a run closes.
+// DOS text files over host files, read and written in large blocks, and the registry of
+// open files that the ending of a run closes.
 
 #include "platform/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "platform/host_io.h"
 #include "platform/interrupt.h"
 
 namespace brivel {
@@ -21,94 +15,52 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
-// How many symbolic links a replacement follows before it takes the name as it stands.
-constexpr int kLinkLimit = 40;
-
 OpenFile* first_open_file = nullptr;
-
-/// The host path of the directory part of `host`, with its last "/"; empty for none.
-std::string directory_of(const std::string& host) {
-  const std::size_t slash = host.rfind('/');
-  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-}
-
-/// The path that `host` finally names through its symbolic links, so that a replacement
-/// replaces the file that a link points to and leaves the link as it is.
-std::string resolve_links(std::string host) {
-  for (int depth = 0; depth < kLinkLimit; ++depth) {
-    struct stat status {};
-    if (::lstat(host.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    const ssize_t size = ::readlink(host.c_str(), target.data(), target.size());
-    if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) break;
-    target.resize(static_cast<std::size_t>(size));
-    if (target.front() != '/') target.insert(0, directory_of(host));
-    host = std::move(target);
-  }
-  return host;
-}
-
-/// The name of the `attempt`th temporary file for `final_path`: beside it, and named
-/// after it and the run, so that one left by a killed run tells what it was.
-std::string temporary_name(const std::string& final_path, unsigned attempt) {
-  return final_path + ".brivel-unfinished-" + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
-}
 
 }  // namespace
 
 // The registry of open files.
 
 OpenFile::~OpenFile() {
-  if (is_open()) close_descriptor();
+  if (is_open()) close_handle();
 }
 
-bool OpenFile::open_descriptor(std::string_view dos_path, int flags) {
-  std::string host;
-  return to_host_path(dos_path, host) && open_host_descriptor(host, flags);
-}
-
-bool OpenFile::open_host_descriptor(const std::string& host, int flags) {
+bool OpenFile::open_handle(std::string_view dos_path, host::Access access) {
   check_interrupt();
-  // Opening never waits: a FIFO without a writer opens at once, and its reads wait
-  // (interruptibly) for data instead.
-  const int descriptor = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
-    return false;
-  }
-  descriptor_ = descriptor;
-  may_block_ = !S_ISREG(status.st_mode);
-  device_ = status.st_dev;
-  inode_ = status.st_ino;
-  size_at_open_ = static_cast<std::uint64_t>(status.st_size);
-  next_ = first_open_file;
-  if (next_ != nullptr) next_->previous_ = this;
-  first_open_file = this;
+  host::FileFacts facts;
+  const host::Handle handle = host::open_file(dos_path, access, facts);
+  if (handle == host::kNoHandle) return false;
+  adopt_handle(handle, facts);
   return true;
 }
 
-bool OpenFile::close_descriptor() {
+void OpenFile::adopt_handle(host::Handle handle, const host::FileFacts& facts) {
+  handle_ = handle;
+  may_block_ = !facts.regular;
+  identity_ = facts.identity;
+  size_at_open_ = facts.size;
+  next_ = first_open_file;
+  if (next_ != nullptr) next_->previous_ = this;
+  first_open_file = this;
+}
+
+bool OpenFile::close_handle() {
   if (previous_ != nullptr) previous_->next_ = next_;
   if (next_ != nullptr) next_->previous_ = previous_;
   if (first_open_file == this) first_open_file = next_;
   next_ = previous_ = nullptr;
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  return ::close(descriptor) == 0;
+  const host::Handle handle = handle_;
+  handle_ = host::kNoHandle;
+  return host::close_file(handle);
 }
 
 bool OpenFile::is_same_file(std::string_view dos_path) const {
-  std::string host;
-  struct stat named {};
-  return is_open() && to_host_path(dos_path, host) && ::stat(host.c_str(), &named) == 0 &&
-         named.st_dev == device_ && named.st_ino == inode_;
+  host::FileIdentity named;
+  return is_open() && host::identity_of(dos_path, named) && named == identity_;
 }
 
 bool OpenFile::is_same_file(const OpenFile& other) const {
-  return is_open() && other.is_open() && device_ == other.device_ && inode_ == other.inode_;
+  return is_open() && other.is_open() && identity_ == other.identity_;
 }
 
 void close_all_files() {
@@ -126,28 +78,23 @@ bool TextReader::open(std::string_view dos_path) {
   begin_ = end_ = 0;
   position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
-  return open_descriptor(dos_path, O_RDONLY);
+  return open_handle(dos_path, host::Access::kRead);
 }
 
 bool TextReader::fill() {
   if (exhausted_) return false;
-  for (;;) {
-    check_interrupt();
-    if (may_block()) wait_until_ready(descriptor(), false);
-    const ssize_t got = ::read(descriptor(), block_.get(), kBlockSize);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) {
-      failed_ = true;
-      return false;
-    }
-    position_ += static_cast<std::uint64_t>(got);
-    // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
-    const char* stop = static_cast<const char*>(std::memchr(block_.get(), kCtrlZ, got));
-    exhausted_ = got == 0 || stop != nullptr || ends_regular_file(static_cast<std::size_t>(got));
-    begin_ = 0;
-    end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
-    return end_ > 0;
+  const std::ptrdiff_t got = host::read_file(handle(), block_.get(), kBlockSize, may_block());
+  if (got < 0) {
+    failed_ = true;
+    return false;
   }
+  position_ += static_cast<std::uint64_t>(got);
+  // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
+  const char* stop = static_cast<const char*>(std::memchr(block_.get(), host::kCtrlZ, got));
+  exhausted_ = got == 0 || stop != nullptr || ends_regular_file(static_cast<std::size_t>(got));
+  begin_ = 0;
+  end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
+  return end_ > 0;
 }
 
 bool TextReader::ends_regular_file(std::size_t got) const {
@@ -210,14 +157,14 @@ std::string_view TextReader::stored_text() {
 
 bool TextReader::rewind() {
   check_interrupt();
-  if (!is_open() || ::lseek(descriptor(), 0, SEEK_SET) != 0) return false;
+  if (!is_open() || !host::rewind_file(handle())) return false;
   begin_ = end_ = 0;
   position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
   return true;
 }
 
-bool TextReader::close() { return !is_open() || close_descriptor(); }
+bool TextReader::close() { return !is_open() || close_handle(); }
 
 void TextReader::close_for_ending() { close(); }
 
@@ -229,19 +176,19 @@ TextWriter::~TextWriter() { close(); }
 
 bool TextWriter::open(std::string_view dos_path) {
   close();
-  return open_descriptor(dos_path, O_WRONLY | O_CREAT | O_TRUNC);
+  return open_handle(dos_path, host::Access::kWriteEmptied);
 }
 
 WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& spared) {
   close();
   // Opened first without emptying it, so that the one open tells whether it is `spared`.
-  if (!open_descriptor(dos_path, O_WRONLY | O_CREAT)) return WriterOpen::kFailed;
+  if (!open_handle(dos_path, host::Access::kWrite)) return WriterOpen::kFailed;
   if (is_same_file(spared)) {
-    close_descriptor();
+    close_handle();
     return WriterOpen::kSpared;
   }
-  if (!may_block() && size_at_open() > 0 && ::ftruncate(descriptor(), 0) != 0) {
-    close_descriptor();
+  if (!may_block() && size_at_open() > 0 && !host::empty_file(handle())) {
+    close_handle();
     return WriterOpen::kFailed;
   }
   return WriterOpen::kOpened;
@@ -250,35 +197,23 @@ WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& s
 WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile& spared) {
   close();
   if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
-  std::string host;
-  // An empty name names no file, here as at an open in place.
-  if (!to_host_path(dos_path, host) || host.empty()) return WriterOpen::kFailed;
-  struct stat status {};
-  const bool exists = ::stat(host.c_str(), &status) == 0;
-  // Devices and FIFOs are written as they are; a directory fails at the open.
-  if (exists && !S_ISREG(status.st_mode)) return open_sparing(dos_path, spared);
-  const int mode = exists ? static_cast<int>(status.st_mode & 07777) : -1;
-  if (open_temporary(resolve_links(host), mode)) return WriterOpen::kOpened;
-  return open_sparing(dos_path, spared);
-}
-
-bool TextWriter::open_temporary(const std::string& final_path, int mode) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = temporary_name(final_path, attempt);
-    if (open_host_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL)) {
-      temporary_path_ = temporary;
-      final_path_ = final_path;
-      if (mode >= 0) ::fchmod(descriptor(), static_cast<mode_t>(mode));
-      return true;
-    }
-    // Any failure but a name taken means that no new file can be made there.
-    if (errno != EEXIST) return false;
+  check_interrupt();
+  host::Handle handle = host::kNoHandle;
+  host::FileFacts facts;
+  switch (host::open_replacement(dos_path, replacement_, handle, facts)) {
+    case host::ReplacementOpen::kOpened:
+      adopt_handle(handle, facts);
+      return WriterOpen::kOpened;
+    case host::ReplacementOpen::kInPlace:
+      return open_sparing(dos_path, spared);
+    case host::ReplacementOpen::kFailed:
+      break;
   }
-  return false;
+  return WriterOpen::kFailed;
 }
 
 void TextWriter::write_block(const char* data, std::size_t size) {
-  if (!failed_ && !write_fully(descriptor(), data, size, may_block())) failed_ = true;
+  if (!failed_ && !host::write_file(handle(), data, size, may_block())) failed_ = true;
 }
 
 bool TextWriter::write(std::string_view text) {
@@ -347,18 +282,18 @@ bool TextWriter::flush() {
 bool TextWriter::commit() {
   if (!is_open()) return true;
   const bool flushed = flush();
-  const bool closed = close_descriptor();
+  const bool closed = close_handle();
   failed_ = false;
-  const std::string temporary = std::move(temporary_path_);
-  temporary_path_.clear();
-  if (temporary.empty()) return flushed && closed;
-  if (flushed && closed && ::rename(temporary.c_str(), final_path_.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
+  const host::Replacement replacement = std::move(replacement_);
+  replacement_ = {};
+  if (!replacement.active()) return flushed && closed;
+  if (flushed && closed && host::commit_replacement(replacement)) return true;
+  host::remove_replacement(replacement);
   return false;
 }
 
 bool TextWriter::close() {
-  if (temporary_path_.empty()) return commit();
+  if (!replacement_.active()) return commit();
   discard();
   return true;
 }
@@ -367,9 +302,9 @@ void TextWriter::discard() {
   // What was written is of no use: it is not flushed, only removed.
   used_ = 0;
   failed_ = false;
-  if (is_open()) close_descriptor();
-  ::unlink(temporary_path_.c_str());
-  temporary_path_.clear();
+  if (is_open()) close_handle();
+  host::remove_replacement(replacement_);
+  replacement_ = {};
 }
 
 void TextWriter::close_for_ending() { close(); }

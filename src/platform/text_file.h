@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace brivel {
 
 /// An open host file, known to the registry of open files while it is open.
@@ -25,22 +27,22 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   /// True while a file is open.
-  bool is_open() const { return descriptor_ >= 0; }
-  /// True when the open file is `dos_path` itself (same device and inode).
+  bool is_open() const { return handle_ != host::kNoHandle; }
+  /// True when the open file is `dos_path` itself (the same file, by any name).
   bool is_same_file(std::string_view dos_path) const;
-  /// True when both files are open and are the same file (same device and inode).
+  /// True when both files are open and are the same file.
   bool is_same_file(const OpenFile& other) const;
 
  protected:
   OpenFile() = default;
   ~OpenFile();
-  /// Opens the host file of `dos_path` with the host's `flags`; false if it cannot be.
-  bool open_descriptor(std::string_view dos_path, int flags);
-  /// As open_descriptor, for a path already in the host's form.
-  bool open_host_descriptor(const std::string& host_path, int flags);
-  /// Closes the descriptor and leaves the registry; false if the host's close failed.
-  bool close_descriptor();
-  int descriptor() const { return descriptor_; }
+  /// Opens the host file of `dos_path` for `access`; false if it cannot be.
+  bool open_handle(std::string_view dos_path, host::Access access);
+  /// Takes the open host file `handle` in and enters the registry.
+  void adopt_handle(host::Handle handle, const host::FileFacts& facts);
+  /// Closes the host file and leaves the registry; false if the host's close failed.
+  bool close_handle();
+  host::Handle handle() const { return handle_; }
   /// True when the file is no regular file (a FIFO, a device), whose reads and writes
   /// may have to wait.
   bool may_block() const { return may_block_; }
@@ -52,12 +54,11 @@ class OpenFile {
   /// Flushes what is pending and closes, as the ending of a run does.
   virtual void close_for_ending() = 0;
 
-  int descriptor_ = -1;
+  host::Handle handle_ = host::kNoHandle;
   bool may_block_ = false;
-  // The identity of the open file (device and inode), kept from the open so that the
-  // identity test needs one query of the named file only.
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
+  // The identity of the open file, kept from the open so that the identity test needs
+  // one query of the named file only.
+  host::FileIdentity identity_;
   std::uint64_t size_at_open_ = 0;
   OpenFile* next_ = nullptr;
   OpenFile* previous_ = nullptr;
@@ -155,18 +156,14 @@ class TextWriter final : public OpenFile {
  private:
   void close_for_ending() override;
   void write_block(const char* data, std::size_t size);
-  /// Opens a new temporary file beside `final_path` (a host path) for open_replacing;
-  /// `mode` is the permission bits that it takes, or -1 for the creation's own.
-  bool open_temporary(const std::string& final_path, int mode);
   /// Closes the file and removes the temporary file of an uncommitted replacement.
   void discard();
 
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
   bool failed_ = false;
-  // For a replacement: the host paths of the temporary file and of the file it becomes.
-  std::string temporary_path_;
-  std::string final_path_;
+  // For a replacement: the temporary file and the file that it becomes.
+  host::Replacement replacement_;
 };
 
 /// Flushes and closes every file that is still open. The ending of a run calls it.

@@ -268,7 +268,8 @@ TEST_F(TextFileTest, OpenSparingLeavesTheSparedFileAlone) {
 /// The names in the scratch directory, so that a test sees any file left behind.
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,0 +1,98 @@
+// The host under the platform layer: open files, the standard streams and the end of the
+// process, the same calls on every host. Each host implements them in a file of its own
+// (host_posix.cpp, host_win32.cpp); the rest of the platform layer is built on them and
+// never names the host. Only the platform layer includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brivel::host {
+
+/// The Ctrl-Z byte, which ends a DOS text file and the console's input.
+inline constexpr char kCtrlZ = 26;
+
+/// An open host file as a number (a descriptor or a handle); kNoHandle for none.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+/// What makes a file itself, whatever name it is reached by: its volume and its number
+/// there.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// What the host tells of a file that it has opened.
+struct FileFacts {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  /// False for a FIFO, a pipe or a device, whose reads and writes may have to wait.
+  bool regular = false;
+};
+
+/// How a file is opened: to read; to write, created when missing and kept as it is; to
+/// write, created or emptied.
+enum class Access { kRead, kWrite, kWriteEmptied };
+
+/// Opens the host file of `dos_path` without waiting and fills `facts`; kNoHandle when
+/// it cannot be opened or is no file (a directory, or to read a device: a device name
+/// never reads the console).
+Handle open_file(std::string_view dos_path, Access access, FileFacts& facts);
+/// Closes `handle`; false if the host's close failed.
+bool close_file(Handle handle);
+/// Reads at most `size` bytes; the count read, 0 at the end of the file, -1 on a failure.
+/// `may_block` says whether the read may have to wait, which it then does interruptibly.
+std::ptrdiff_t read_file(Handle handle, char* data, std::size_t size, bool may_block);
+/// Writes all `size` bytes, waiting (interruptibly) where it must; false on a failure.
+bool write_file(Handle handle, const char* data, std::size_t size, bool may_block);
+/// Goes back to the start of the file; false if it cannot.
+bool rewind_file(Handle handle);
+/// Empties the open file; false if it cannot.
+bool empty_file(Handle handle);
+/// The identity of the file that `dos_path` names; false when there is none.
+bool identity_of(std::string_view dos_path, FileIdentity& identity);
+
+/// A file written under a temporary name to take the place of another when it is
+/// committed: the host's own names of both.
+struct Replacement {
+  std::string temporary;
+  std::string target;
+  bool active() const { return !temporary.empty(); }
+};
+
+/// What open_replacement did.
+enum class ReplacementOpen { kOpened, kInPlace, kFailed };
+
+/// Opens a new temporary file beside the file that `dos_path` names (through any
+/// symbolic links) to take its place, and fills `replacement`, `handle` and `facts`.
+/// kInPlace when the name must be written in place instead: it exists and is no regular
+/// file (a device, a FIFO) or one that cannot be replaced, or no new file can be made
+/// in that directory. kFailed when the name names no file.
+ReplacementOpen open_replacement(std::string_view dos_path, Replacement& replacement,
+                                 Handle& handle, FileFacts& facts);
+/// Puts the closed temporary file in the place of its target, which it replaces whole;
+/// false if it cannot.
+bool commit_replacement(const Replacement& replacement);
+/// Removes the temporary file of `replacement`.
+void remove_replacement(const Replacement& replacement);
+
+/// The two output streams.
+enum class Stream { kOutput, kError };
+/// Writes `text` to standard output or standard error as a text stream of the host;
+/// false on a failure.
+bool write_stream(Stream stream, std::string_view text);
+/// Reads standard input as the host delivers it (a console line, or the bytes of a file
+/// or pipe): the count read, 0 at the end of input, -1 on a failure or, with `wait`
+/// false, when nothing has arrived yet.
+std::ptrdiff_t read_input(unsigned char* data, std::size_t size, bool wait);
+/// True when standard input is the console, which hands over whole lines.
+bool input_is_console();
+
+/// Ends the process at once with `code` (0 to 255).
+[[noreturn]] void exit_process(int code);
+
+}  // namespace brivel::host

@@ -1,0 +1,469 @@
+// The host on Windows. DOS paths are native: "\" and "/" are separators and "C:" is a
+// drive. Names are bytes in the OEM code page, as on DOS, and each file system call
+// turns them into Windows' wide names, a long one with the prefix that lifts the length
+// limit. The console's events (Ctrl-C, Ctrl-Break, closing the window, logoff,
+// shutdown) arrive on a thread of their own: the handler records the interrupt, cuts
+// short a read that the main thread waits in, and leaves the ending to the main thread,
+// which alone touches the files. Standard output and standard error are text streams
+// (each LF written as CR LF).
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/arguments.h"
+#include "platform/host.h"
+#include "platform/interrupt.h"
+#include "platform/paths.h"
+
+namespace brivel {
+
+std::atomic<int> interrupt_pending = 0;
+
+namespace {
+
+// Names at least this long get the prefix that lifts the length limit of a path.
+constexpr std::size_t kLongPath = 240;
+// How long the console's handler keeps cutting short a read that the main thread waits
+// in (attempts, and milliseconds between them).
+constexpr int kCancelAttempts = 200;
+constexpr DWORD kCancelPause = 10;
+// How long a console read that came back empty waits for the handler's record.
+constexpr DWORD kInterruptWait = 1000;
+
+InterruptHandler installed_handler = nullptr;
+bool ending = false;  // the run is ending: an interrupt calls nothing any more
+DWORD install_error = 0;
+HANDLE main_thread = nullptr;
+HANDLE interrupt_event = nullptr;  // set by the handler, for a read that came back empty
+// Set while the main thread is in a read that may wait; with interrupt_pending it is the
+// hand-over between the two threads (each sets its own flag, then reads the other's).
+std::atomic<int> main_thread_waits = 0;
+
+/// The wide form of `bytes` in the OEM code page.
+std::wstring widened(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  const int made = ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), size);
+  wide.resize(static_cast<std::size_t>(std::max(made, 0)));
+  return wide;
+}
+
+/// The bytes in the OEM code page of `wide`.
+std::string narrowed(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int needed =
+      ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
+  ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, bytes.data(), needed, nullptr, nullptr);
+  return bytes;
+}
+
+/// The full path of `wide` with the prefix that lifts the length limit.
+std::wstring without_length_limit(const std::wstring& wide) {
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD made = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (made == 0 || made >= needed) return wide;
+  full.resize(made);
+  // A network name \\server\share takes the prefix of its own.
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+/// The wide name of `dos_path` for the file system; nothing when it holds a NUL byte,
+/// which names no file.
+std::optional<std::wstring> wide_path(std::string_view dos_path) {
+  if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::wstring wide = widened(dos_path);
+  return wide.size() >= kLongPath ? without_length_limit(wide) : wide;
+}
+
+host::Handle handle_number(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? host::kNoHandle : reinterpret_cast<host::Handle>(handle);
+}
+
+HANDLE handle_of(host::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Every file is opened so that other opens, a rename onto it and its removal stay
+// possible, as on a POSIX host.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+/// Opens `wide` to query it (files, directories and devices alike); INVALID_HANDLE_VALUE
+/// when it cannot.
+HANDLE open_to_query(const std::wstring& wide) {
+  return ::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+/// The identity of a file on a disk: its volume's serial number and its index there.
+bool disk_identity(HANDLE handle, host::FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK ||
+      ::GetFileInformationByHandle(handle, &information) == 0) {
+    return false;
+  }
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return true;
+}
+
+/// Fills `facts` for the open `handle`; false for a directory, and for a device when it
+/// is to be read.
+bool learn_facts(HANDLE handle, bool reading, host::FileFacts& facts) {
+  const DWORD type = ::GetFileType(handle);
+  if (type == FILE_TYPE_CHAR && reading) return false;
+  facts.regular = type == FILE_TYPE_DISK;
+  if (!facts.regular) {
+    // A device or a pipe is no file on a disk: it is itself only, by its open handle.
+    facts.identity = {~std::uint64_t{0}, static_cast<std::uint64_t>(handle_number(handle))};
+    facts.size = 0;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(handle, &information) == 0 ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  disk_identity(handle, facts.identity);
+  facts.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  return true;
+}
+
+/// Opens `wide` as `access` asks and fills `facts`; kNoHandle when it cannot.
+host::Handle open_wide(const std::wstring& wide, host::Access access, DWORD disposition,
+                       host::FileFacts& facts) {
+  const bool reading = access == host::Access::kRead;
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), reading ? GENERIC_READ : GENERIC_WRITE, kShareAll, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return host::kNoHandle;
+  if (!learn_facts(handle, reading, facts)) {
+    ::CloseHandle(handle);
+    return host::kNoHandle;
+  }
+  return handle_number(handle);
+}
+
+DWORD disposition_of(host::Access access) {
+  switch (access) {
+    case host::Access::kRead:
+      return OPEN_EXISTING;
+    case host::Access::kWrite:
+      return OPEN_ALWAYS;
+    case host::Access::kWriteEmptied:
+      break;
+  }
+  return CREATE_ALWAYS;
+}
+
+/// Runs `read`, a read that may wait, so that the console's handler can cut it short;
+/// false without running it when an interrupt has already arrived.
+template <typename Read>
+bool run_cancellable(Read read) {
+  main_thread_waits.store(1);
+  const bool runs = interrupt_pending.load() == 0;
+  const bool done = runs && read();
+  main_thread_waits.store(0);
+  return done;
+}
+
+BOOL WINAPI record_console_event(DWORD event) {
+  interrupt_pending.store(1);
+  ::SetEvent(interrupt_event);
+  // The main thread may have checked the record just before its read began: the read is
+  // cut short until the main thread has left it.
+  for (int attempt = 0; attempt < kCancelAttempts && main_thread_waits.load() != 0; ++attempt) {
+    ::CancelSynchronousIo(main_thread);
+    ::Sleep(kCancelPause);
+  }
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // Windows ends the process when this returns: the main thread ends it first, in order.
+    ::Sleep(INFINITE);
+  }
+  return TRUE;
+}
+
+/// Reads what the console hands over: a whole line, typed with its own editing. A
+/// Ctrl-Z ends the input, and the rest of its line is dropped with it.
+std::ptrdiff_t read_console(HANDLE input, unsigned char* data, std::size_t size) {
+  for (;;) {
+    check_interrupt();
+    DWORD got = 0;
+    const auto room = static_cast<DWORD>(std::min<std::size_t>(size, 16384));
+    const bool read =
+        run_cancellable([&] { return ::ReadConsoleA(input, data, room, &got, nullptr) != 0; });
+    if (read && got > 0) {
+      const unsigned char* stop =
+          std::find(data, data + got, static_cast<unsigned char>(host::kCtrlZ));
+      return stop == data + got ? static_cast<std::ptrdiff_t>(got) : stop - data + 1;
+    }
+    // A Ctrl-C ends the read with nothing: the handler's record may follow a moment later.
+    if (interrupt_pending.load() == 0) ::WaitForSingleObject(interrupt_event, kInterruptWait);
+    check_interrupt();
+    if (ending || (!read && ::GetLastError() != ERROR_OPERATION_ABORTED)) return -1;
+  }
+}
+
+/// Reads from a file or a pipe; 0 at its end.
+std::ptrdiff_t read_handle(HANDLE handle, char* data, std::size_t size, bool may_block) {
+  for (;;) {
+    check_interrupt();
+    DWORD got = 0;
+    const auto room = static_cast<DWORD>(size);
+    const auto read = [&] { return ::ReadFile(handle, data, room, &got, nullptr) != 0; };
+    const bool done = may_block ? run_cancellable(read) : read();
+    if (done) return static_cast<std::ptrdiff_t>(got);
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    check_interrupt();
+    if (error != ERROR_OPERATION_ABORTED || ending) return -1;
+  }
+}
+
+bool write_handle(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    check_interrupt();
+    DWORD written = 0;
+    const auto part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (::WriteFile(handle, data, part, &written, nullptr) == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+/// The name of the `attempt`th temporary file for `target`: beside it, and named after it
+/// and the run, so that one left by a killed run tells what it was.
+std::string temporary_name(std::string_view target, unsigned attempt) {
+  return std::string(target) + ".brivel-unfinished-" + std::to_string(::GetCurrentProcessId()) +
+         "-" + std::to_string(attempt);
+}
+
+/// True when `wide` names a device (NUL, CON, a port) rather than a file.
+bool is_device(const std::wstring& wide) {
+  const HANDLE handle = open_to_query(wide);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
+  ::CloseHandle(handle);
+  return device;
+}
+
+}  // namespace
+
+// The interrupt.
+
+bool install_interrupt_handler(InterruptHandler handler) {
+  const HANDLE process = ::GetCurrentProcess();
+  interrupt_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (interrupt_event == nullptr ||
+      ::DuplicateHandle(process, ::GetCurrentThread(), process, &main_thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0 ||
+      ::SetConsoleCtrlHandler(record_console_event, TRUE) == 0) {
+    install_error = ::GetLastError();
+    return false;
+  }
+  installed_handler = handler;
+  return true;
+}
+
+std::string interrupt_install_error() {
+  char* text = nullptr;
+  const DWORD size = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, install_error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message =
+      size > 0 ? std::string(text, size) : "error " + std::to_string(install_error);
+  ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+void ignore_interrupts() { ending = true; }
+
+void act_on_interrupt() {
+  if (!ending && installed_handler != nullptr) installed_handler(SIGINT);
+}
+
+// Files.
+
+host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts& facts) {
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return kNoHandle;
+  return open_wide(*wide, access, disposition_of(access), facts);
+}
+
+bool host::close_file(Handle handle) { return ::CloseHandle(handle_of(handle)) != 0; }
+
+std::ptrdiff_t host::read_file(Handle handle, char* data, std::size_t size, bool may_block) {
+  return read_handle(handle_of(handle), data, size, may_block);
+}
+
+bool host::write_file(Handle handle, const char* data, std::size_t size, bool /*may_block*/) {
+  return write_handle(handle_of(handle), data, size);
+}
+
+bool host::rewind_file(Handle handle) {
+  return ::SetFilePointerEx(handle_of(handle), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+}
+
+bool host::empty_file(Handle handle) {
+  return rewind_file(handle) && ::SetEndOfFile(handle_of(handle)) != 0;
+}
+
+bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return false;
+  const HANDLE handle = open_to_query(*wide);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = disk_identity(handle, identity);
+  ::CloseHandle(handle);
+  return known;
+}
+
+host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
+                                             Handle& handle, FileFacts& facts) {
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return ReplacementOpen::kFailed;
+  // A directory fails at the open, a read-only file cannot be replaced, and a device is
+  // written as it is.
+  const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+  if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0) || is_device(*wide)) {
+    return ReplacementOpen::kInPlace;
+  }
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporary_name(dos_path, attempt);
+    const std::optional<std::wstring> wide_temporary = wide_path(temporary);
+    handle = open_wide(*wide_temporary, Access::kWriteEmptied, CREATE_NEW, facts);
+    if (handle != kNoHandle) {
+      replacement = {temporary, std::string(dos_path)};
+      return ReplacementOpen::kOpened;
+    }
+    // Any failure but a name taken means that no new file can be made there.
+    if (::GetLastError() != ERROR_FILE_EXISTS) return ReplacementOpen::kInPlace;
+  }
+  return ReplacementOpen::kInPlace;
+}
+
+bool host::commit_replacement(const Replacement& replacement) {
+  const std::optional<std::wstring> temporary = wide_path(replacement.temporary);
+  const std::optional<std::wstring> target = wide_path(replacement.target);
+  return temporary && target &&
+         ::MoveFileExW(temporary->c_str(), target->c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void host::remove_replacement(const Replacement& replacement) {
+  if (!replacement.active()) return;
+  if (const std::optional<std::wstring> temporary = wide_path(replacement.temporary)) {
+    ::DeleteFileW(temporary->c_str());
+  }
+}
+
+// The standard streams.
+
+bool host::write_stream(Stream stream, std::string_view text) {
+  const HANDLE handle =
+      ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return text.empty();
+  // A text stream: each LF goes out as CR LF.
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') lines.push_back('\r');
+    lines.push_back(c);
+  }
+  return write_handle(handle, lines.data(), lines.size());
+}
+
+std::ptrdiff_t host::read_input(unsigned char* data, std::size_t size, bool wait) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;
+  // The console hands over whole lines: nothing more has arrived after one.
+  if (is_console(input)) return wait ? read_console(input, data, size) : -1;
+  if (!wait && ::GetFileType(input) == FILE_TYPE_PIPE) {
+    DWORD available = 0;
+    if (::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) == 0 || available == 0) {
+      return -1;
+    }
+  }
+  return read_handle(input, reinterpret_cast<char*>(data), size, true);
+}
+
+bool host::input_is_console() { return is_console(::GetStdHandle(STD_INPUT_HANDLE)); }
+
+void host::exit_process(int code) { ::ExitProcess(static_cast<UINT>(code)); }
+
+// Paths.
+
+bool path_exists(std::string_view dos_path) {
+  check_interrupt();
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return false;
+  // A device exists as well, though it has no attributes of a file.
+  return ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES || is_device(*wide);
+}
+
+PathKind path_kind(std::string_view dos_path) {
+  check_interrupt();
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return PathKind::kMissing;
+  const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return is_device(*wide) ? PathKind::kOther : PathKind::kMissing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kOther;
+}
+
+std::optional<std::string> working_directory() {
+  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::wstring wide(needed, L'\0');
+  const DWORD made = ::GetCurrentDirectoryW(needed, wide.data());
+  if (made == 0 || made >= needed) return std::nullopt;
+  wide.resize(made);
+  return narrowed(wide);
+}
+
+bool change_directory(std::string_view dos_path) {
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  return wide && !wide->empty() && ::SetCurrentDirectoryW(wide->c_str()) != 0;
+}
+
+std::string path_key(std::string_view dos_path) {
+  // Names are case-blind, and "/" is "\".
+  std::string key(dos_path);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
+// The command line.
+
+std::vector<std::string> command_line_words(int /*argc*/, char** /*argv*/) {
+  // The words as Windows holds them (wide), in the OEM code page like every name.
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> result;
+  for (int i = 1; words != nullptr && i < count; ++i) result.push_back(narrowed(words[i]));
+  ::LocalFree(words);
+  return result;
+}
+
+}  // namespace brivel
