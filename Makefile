@@ -7,7 +7,7 @@ SETUP ?= sh tools/setup.sh
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup demo test release package install uninstall clean
+.PHONY: all setup demo test release package install uninstall clean windows test-windows
 
 all: release
 
@@ -28,6 +28,24 @@ test:
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_SANITIZE=ON
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+
+# brivel.exe for 64-bit Windows, cross-built (cmake/mingw-w64.cmake), and its zip:
+# $(BUILD)/windows/brivel.exe and $(BUILD)/windows/brivel-<version>-win64.zip.
+WINDOWS_BUILD = cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBRIVEL_SANITIZE=OFF
+windows:
+	@$(SETUP) build windows
+	$(WINDOWS_BUILD) -S . -B $(BUILD)/windows -DCMAKE_BUILD_TYPE=Release -DBRIVEL_TESTS=OFF
+	cmake --build $(BUILD)/windows -j $(JOBS)
+	cd $(BUILD)/windows && cpack -G ZIP
+
+# The unit tests and the end-to-end tables against brivel.exe, under wine; the files that
+# it writes are compared with those of the Linux build's program.
+test-windows: release
+	@$(SETUP) build test windows
+	$(WINDOWS_BUILD) -S . -B $(BUILD)/windows-test -DCMAKE_BUILD_TYPE=Debug \
+	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
+	cmake --build $(BUILD)/windows-test -j $(JOBS)
+	cd $(BUILD)/windows-test && ctest --output-on-failure -j $(JOBS)
 
 # The Debian package, $(BUILD)/release/brivel_<version>_<arch>.deb.
 package: release

@@ -1,0 +1,14 @@
+# Writes OUTPUT as a DOS text file, each line ending with CR LF: the text of INPUT, or,
+# with GROFF set, the manual page INPUT formatted by groff as plain text (no bold, no
+# underlining, no escape sequences).
+#
+# Usage: cmake -DINPUT=... -DOUTPUT=... [-DGROFF=/usr/bin/groff] -P cmake/dos_text.cmake
+if(GROFF)
+  execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${INPUT}
+                  OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
+else()
+  file(READ ${INPUT} text)
+endif()
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUTPUT} "${text}")
