@@ -1,15 +1,19 @@
 // Tests of the console dialogue on the real host: standard input is a real file that holds
 // what the user types, and standard output is captured in another, both put in place of
 // the process's own descriptors for the time of a test. Each test runs in a scratch
-// working directory, so that the file names of the dialogue are tested on disk.
+// working directory, so that the file names of the dialogue are tested on disk. The
+// output streams are compared as text streams read back: a CR LF is one line end.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,15 +44,69 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+/// `bytes` as a text stream reads them back: each CR LF pair one LF.
+std::string as_text(std::string bytes) {
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at)) {
+    bytes.erase(at, 1);
+  }
+  return bytes;
+}
+
+/// Matches a stream that a process wrote when it reads back as the text `expected`.
+class ReadsAsText : public ::testing::MatcherInterface<const std::string&> {
+ public:
+  explicit ReadsAsText(std::string expected) : expected_(std::move(expected)) {}
+  bool MatchAndExplain(const std::string& bytes,
+                       ::testing::MatchResultListener* /*listener*/) const override {
+    return as_text(bytes) == expected_;
+  }
+  void DescribeTo(std::ostream* out) const override {
+    *out << "reads as " << ::testing::PrintToString(expected_);
+  }
+
+ private:
+  std::string expected_;
+};
+
+::testing::Matcher<const std::string&> reads_as_text(std::string expected) {
+  return ::testing::MakeMatcher(new ReadsAsText(std::move(expected)));
+}
+
+// A test that ends the process runs that statement in a process of its own, which on some
+// hosts runs the test again from its start: it works in the scratch directory of the
+// test that started it, which the environment names.
+constexpr const char* kScratchVariable = "BRIVEL_CONSOLE_SCRATCH";
+
+/// The scratch directory of the test that started this process, if it did.
+std::optional<fs::path> inherited_scratch() {
+  const char* inherited = std::getenv(kScratchVariable);
+  if (inherited == nullptr || *inherited == '\0') return std::nullopt;
+  return fs::path(inherited);
+}
+
+/// Names `scratch` in the environment for the processes that this test starts; an empty
+/// path names none.
+void pass_on_scratch(const fs::path& scratch) {
+  // putenv keeps the text itself, so it lives as long as the process.
+  static std::string setting;
+  setting = std::string(kScratchVariable) + "=" + scratch.string();
+  ::putenv(setting.data());
+}
+
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(test.begin(), test.end(), '/', '_');
-    scratch_ =
-        fs::temp_directory_path() / ("brivel_console_" + std::to_string(::getpid()) + "_" + test);
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_ / "io");
+    if (const std::optional<fs::path> inherited = inherited_scratch()) {
+      scratch_ = *inherited;
+    } else {
+      scratch_ = fs::temp_directory_path() /
+                 ("brivel_console_" + std::to_string(::getpid()) + "_" + test);
+      fs::remove_all(scratch_);
+      fs::create_directories(scratch_ / "io");
+      pass_on_scratch(scratch_);
+    }
     previous_directory_ = fs::current_path();
     fs::current_path(scratch_);
     saved_stdin_ = ::dup(STDIN_FILENO);
@@ -64,6 +122,7 @@ class ConsoleTest : public ::testing::Test {
     ::close(saved_stdout_);
     fs::current_path(previous_directory_);
     fs::remove_all(scratch_);
+    pass_on_scratch({});
   }
 
   /// Makes `text` what the user types from now on.
@@ -85,7 +144,7 @@ class ConsoleTest : public ::testing::Test {
     call();
     flush_output();
     ::dup2(saved_stdout_, STDOUT_FILENO);
-    return read_file(capture_path());
+    return as_text(read_file(capture_path()));
   }
 
   /// Sends standard output to the capture file, which a death test reads afterwards.
@@ -224,8 +283,8 @@ class OutputNameTest : public ConsoleTest {
           call(d);
         },
         ::testing::ExitedWithCode(kTerminatedExitCode),
-        "^\n\nbrivel: Program terminated; " + reason + "\n$");
-    EXPECT_EQ(read_file(capture_path()), output);
+        reads_as_text("\n\nbrivel: Program terminated; " + reason + "\n"));
+    EXPECT_EQ(as_text(read_file(capture_path())), output);
   }
 };
 
@@ -430,7 +489,7 @@ TEST_F(OutputNameTest, FivePassesThenNoName) {
 
 TEST_F(OutputNameTest, EmptyReplacementCancelsTheRun) {
   Dialogue d{.name = "ABCDEFGHI"};
-  expect_terminated(d, "\n", "Cancelled by user\\.",
+  expect_terminated(d, "\n", "Cancelled by user.",
                     "\nFor menu header: **MAIN MENU\nExtracted output menu filename ABCDEFGHI "
                     "is to long.\n" +
                         std::string(kReplacementPrompt));
@@ -439,7 +498,7 @@ TEST_F(OutputNameTest, EmptyReplacementCancelsTheRun) {
 TEST_F(OutputNameTest, FifthAnswerIsStillRead) {
   Dialogue d{.name = "A:"};
   const std::string refused = "\nInvalid character in output menu filename A:.\n";
-  expect_terminated(d, "A:\nA:\nA:\nA:\n\n", "Cancelled by user\\.",
+  expect_terminated(d, "A:\nA:\nA:\nA:\n\n", "Cancelled by user.",
                     refused + replaced() + refused + replaced() + refused + replaced() + refused +
                         replaced() + refused + std::string(kReplacementPrompt));
 }
@@ -456,7 +515,7 @@ TEST_F(OutputNameTest, InvalidAnswersEndTheRun) {
   for (const auto& [typed, output] : cases) {
     SCOPED_TRACE(typed);
     Dialogue d{.name = "MENU"};
-    expect_terminated(d, typed, "Invalid character entered\\.", output);
+    expect_terminated(d, typed, "Invalid character entered.", output);
   }
 }
 
@@ -465,7 +524,7 @@ TEST_F(ConsoleTest, TerminateRunClosesOpenFiles) {
   ASSERT_TRUE(file.open("OPEN.TXT"));
   ASSERT_TRUE(file.write("kept\n"));
   EXPECT_EXIT(terminate_run("Some reason."), ::testing::ExitedWithCode(kTerminatedExitCode),
-              "^\n\nbrivel: Program terminated; Some reason\\.\n$");
+              reads_as_text("\n\nbrivel: Program terminated; Some reason.\n"));
   EXPECT_EQ(read_file("OPEN.TXT"), "kept\r\n");
   file.close();
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/paths.h"
+
 namespace brivel {
 namespace {
 
@@ -21,7 +23,8 @@ TEST(CreatedFilesTest, KeepsEveryPathThroughItsGrowth) {
   for (int i = pieces; i < 2 * pieces; ++i) {
     ASSERT_FALSE(created.contains("OUT\\S" + std::to_string(i) + ".mnu")) << i;
   }
-  EXPECT_FALSE(created.contains("OUT/S7.mnu")) << "paths are kept as they were written";
+  EXPECT_EQ(created.contains("OUT/S7.mnu"), path_key("OUT/S7.mnu") == path_key("OUT\\S7.mnu"))
+      << "two spellings are one path only where the host's names make them one";
 }
 
 }  // namespace

@@ -1,35 +1,102 @@
-// DOS paths on a POSIX host: each "\" reaches the file system as "/", and a drive prefix
-// is part of a name.
+// DOS paths and files on a POSIX host: each "\" reaches the file system as "/", a drive
+// prefix is part of a name, a symbolic link leads to the file it names, a replaced file
+// keeps its permission bits and a device is written in place.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/paths.h"
+#include "platform/text_file.h"
 
 namespace brivel {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PosixHostTest, BackslashesAreSlashesAndADriveIsPartOfAName) {
-  const fs::path start = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("brivel-host-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "C:" / "MENUS");
-  fs::create_directories(dir / "menus");
-  std::ofstream(dir / "C:" / "MENUS" / "A.mnu") << "x";
-  std::ofstream(dir / "menus" / "MENU.TXT") << "x";
-  fs::current_path(dir);
+class PosixHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("brivel-host-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(start_);
+    fs::remove_all(dir_);
+  }
+
+  static void make(const fs::path& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  fs::path start_;
+  fs::path dir_;
+};
+
+TEST_F(PosixHostTest, BackslashesAreSlashesAndADriveIsPartOfAName) {
+  fs::create_directories(fs::path("C:") / "MENUS");
+  fs::create_directories("menus");
+  make(fs::path("C:") / "MENUS" / "A.mnu", "x");
+  make(fs::path("menus") / "MENU.TXT", "x");
 
   EXPECT_TRUE(path_exists("C:\\MENUS\\A.mnu")) << "a drive stays part of the name";
   EXPECT_TRUE(path_exists("menus/MENU.TXT"));
   EXPECT_TRUE(path_exists("menus\\MENU.TXT"));
-  EXPECT_EQ(path_key("menus\\Menu.txt"), "menus\\Menu.txt") << "names are case-sensitive";
+  EXPECT_FALSE(path_exists("MENUS\\MENU.TXT")) << "names are case-sensitive";
+  EXPECT_EQ(path_key("menus\\Menu.txt"), "menus\\Menu.txt");
+}
 
-  fs::current_path(start);
-  fs::remove_all(dir);
+TEST_F(PosixHostTest, ASymbolicLinkIsTheFileItNames) {
+  make("menu.txt", "keep me\n");
+  fs::create_symlink("menu.txt", "link.mnu");
+  TextReader reader;
+  ASSERT_TRUE(reader.open("menu.txt"));
+  EXPECT_TRUE(reader.is_same_file("link.mnu"));
+  TextWriter writer;
+  EXPECT_EQ(writer.open_sparing("link.mnu", reader), WriterOpen::kSpared);
+  EXPECT_EQ(writer.open_replacing("link.mnu", reader), WriterOpen::kSpared);
+  EXPECT_EQ(contents("menu.txt"), "keep me\n");
+}
+
+TEST_F(PosixHostTest, AReplacedFileKeepsItsPermissionBits) {
+  make("old.mnu", "old\n");
+  ::chmod("old.mnu", 0600);
+  make("in.txt", "x\n");
+  TextReader reader;
+  ASSERT_TRUE(reader.open("in.txt"));
+  TextWriter writer;
+  ASSERT_EQ(writer.open_replacing("old.mnu", reader), WriterOpen::kOpened);
+  EXPECT_TRUE(writer.write("new\n"));
+  EXPECT_TRUE(writer.commit());
+  EXPECT_EQ(contents("old.mnu"), "new\r\n");
+  struct stat status {};
+  ASSERT_EQ(::stat("old.mnu", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(PosixHostTest, ADeviceIsWrittenInPlace) {
+  make("in.txt", "x\n");
+  TextReader reader;
+  ASSERT_TRUE(reader.open("in.txt"));
+  TextWriter writer;
+  ASSERT_EQ(writer.open_replacing("/dev/null", reader), WriterOpen::kOpened);
+  EXPECT_TRUE(writer.write("gone\n"));
+  EXPECT_TRUE(writer.commit());
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 }  // namespace

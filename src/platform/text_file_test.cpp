@@ -5,7 +5,6 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,7 +248,7 @@ TEST_F(TextFileTest, WriterEmptiesAnExistingFile) {
 
 TEST_F(TextFileTest, OpenSparingLeavesTheSparedFileAlone) {
   const std::string menu = make("menu.txt", "keep me\n");
-  fs::create_symlink(menu, path("link.mnu"));
+  fs::create_hard_link(menu, path("link.mnu"));
   TextReader reader;
   ASSERT_TRUE(reader.open(menu));
   TextWriter writer;
@@ -276,7 +275,6 @@ std::vector<std::string> names_in(const fs::path& dir) {
 
 TEST_F(TextFileTest, ReplacementTakesThePlaceOfItsFileOnlyWhenCommitted) {
   const std::string old = make("old.mnu", "old contents\n");
-  ::chmod(old.c_str(), 0600);
   TextReader reader;
   ASSERT_TRUE(reader.open(make("in.txt", "x\n")));
   // Each way but commit() leaves the old file as it was and no other file behind: a close,
@@ -303,24 +301,19 @@ TEST_F(TextFileTest, ReplacementTakesThePlaceOfItsFileOnlyWhenCommitted) {
   EXPECT_TRUE(writer.commit());
   EXPECT_EQ(contents(old), "new\r\n");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"in.txt", "old.mnu"}));
-  struct stat status {};
-  ASSERT_EQ(::stat(old.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0600u) << "a replaced file keeps its permission bits";
 }
 
-TEST_F(TextFileTest, ReplacementSparesTheFileBeingReadAndWritesDevicesInPlace) {
+TEST_F(TextFileTest, ReplacementSparesTheFileBeingRead) {
   const std::string menu = make("menu.txt", "keep me\n");
-  fs::create_symlink(menu, path("link.mnu"));
+  fs::create_hard_link(menu, path("link.mnu"));
   TextReader reader;
   ASSERT_TRUE(reader.open(menu));
   TextWriter writer;
   EXPECT_EQ(writer.open_replacing(path("link.mnu"), reader), WriterOpen::kSpared);
   EXPECT_EQ(writer.open_replacing("", reader), WriterOpen::kFailed);
   EXPECT_EQ(writer.open_replacing(path("no/such/dir.mnu"), reader), WriterOpen::kFailed);
-  ASSERT_EQ(writer.open_replacing("/dev/null", reader), WriterOpen::kOpened);
-  EXPECT_TRUE(writer.write("gone\n"));
-  EXPECT_TRUE(writer.commit());
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"link.mnu", "menu.txt"}));
+  EXPECT_EQ(contents(menu), "keep me\n");
 }
 
 TEST_F(TextFileTest, DosPathsReachTheHostFile) {
@@ -334,7 +327,7 @@ TEST_F(TextFileTest, DosPathsReachTheHostFile) {
 
 TEST_F(TextFileTest, IsSameFileSeesThroughOtherNames) {
   const std::string file = make("menu.txt", "x\n");
-  fs::create_symlink(file, path("link.txt"));
+  fs::create_hard_link(file, path("link.txt"));
   TextReader reader;
   ASSERT_TRUE(reader.open(file));
   EXPECT_TRUE(reader.is_same_file(file));
