@@ -4,13 +4,21 @@
 standard input, and returns both output streams apart, the exit code and every file of
 the scratch directory afterwards. `Console` runs it on a pseudo-terminal, as a person
 types: each prompt is awaited before its answer is sent, and Ctrl-C is a real ^C.
+
+The program may run on another host than the tests: BRIVEL_RUNNER starts it (wine for
+brivel.exe) and BRIVEL_HOST names its host. What differs between the hosts is data here
+(the Enter key, the full path of a directory, the line ends of the standard streams, what
+a console draws), so that the tables hold one text for every host.
 """
 
+import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
@@ -20,6 +28,52 @@ import unittest
 BRIVEL = os.path.abspath(os.environ.get(
     "BRIVEL", os.path.join(os.path.dirname(__file__), "..", "build", "test", "brivel")))
 SOURCE = os.environ.get("BRIVEL_SOURCE", os.path.join(os.path.dirname(__file__), ".."))
+# The command that runs brivel: the program itself, or a runner and the program.
+PROGRAM = [os.environ["BRIVEL_RUNNER"], BRIVEL] if os.environ.get("BRIVEL_RUNNER") else [BRIVEL]
+WINDOWS = os.environ.get("BRIVEL_HOST", "posix") == "windows"
+
+
+# The signals that stop a run as Ctrl-C does. wine turns SIGINT into a Ctrl-C of Windows;
+# the other stops of Windows (the console closed, a logoff, a shutdown) have no signal.
+STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else ("SIGINT", "SIGTERM", "SIGHUP")
+# The device that swallows what is written to it.
+NULL_DEVICE = "NUL" if WINDOWS else "/dev/null"
+
+
+def posix_only(reason):
+    """Skips a test on Windows: what it needs exists on POSIX hosts alone."""
+    return unittest.skipIf(WINDOWS, reason)
+
+
+def full_path(path):
+    """The full path of a directory as brivel shows it (option p): the host's path in DOS
+    form. Under wine a Linux directory is on drive Z:."""
+    dos = os.path.realpath(path).encode().replace(b"/", b"\\")
+    return b"Z:" + dos if WINDOWS else dos
+
+
+def as_text(stream):
+    """A standard stream as the tables hold it. On Windows the streams are text streams
+    that write each line feed as CR LF: every line feed must come so, and each CR LF reads
+    back as one line feed."""
+    if not WINDOWS:
+        return stream
+    if b"\n" in stream.replace(b"\r\n", b""):
+        raise AssertionError("a line feed without its CR on Windows: %r" % stream)
+    return stream.replace(b"\r\n", b"\n")
+
+
+# What a console under wine draws besides the text: escape sequences, of which a cursor
+# move to the right stands for blanks.
+ESCAPE = re.compile(rb"\x1b\[([0-9;?]*)([A-Za-z])|\x1b\][^\x07]*\x07")
+
+
+def console_text(drawn):
+    """The text that a console shows, from what it drew."""
+    if not WINDOWS:
+        return drawn
+    blanks = lambda found: b" " * int(found.group(1) or 1) if found.group(2) == b"C" else b""
+    return ESCAPE.sub(blanks, drawn).replace(b"\r\n", b"\n")
 
 BANNER = b"\n                 --- BRIVEL ---\n\n  Menu file split and build utility, version 1.0\n"
 
@@ -77,6 +131,14 @@ def read_files(root):
     return found
 
 
+def run_program(args, cwd, stdin=b"", timeout=60, files_below=None, **options):
+    """Runs brivel with `args` in `cwd`; the files are those below `files_below`, if any."""
+    done = subprocess.run(PROGRAM + list(args), cwd=cwd, input=stdin, capture_output=True,
+                          timeout=timeout, **options)
+    return Result(as_text(done.stdout), as_text(done.stderr), done.returncode,
+                  read_files(files_below) if files_below else {})
+
+
 class ScratchTestCase(unittest.TestCase):
     """A test case with a fresh scratch directory for each test."""
 
@@ -90,19 +152,29 @@ class ScratchTestCase(unittest.TestCase):
         """Runs brivel with `args` in the scratch directory (or `cwd` below it)."""
         write_files(self.dir, files or {})
         where = os.path.join(self.dir, cwd) if cwd else self.dir
-        done = subprocess.run([BRIVEL] + list(args), cwd=where, input=stdin,
-                              capture_output=True, timeout=timeout)
-        return Result(done.stdout, done.stderr, done.returncode, read_files(self.dir))
+        return run_program(args, where, stdin, timeout, self.dir)
 
     def console(self, args, files=None, cwd=None):
         write_files(self.dir, files or {})
         return Console(args, os.path.join(self.dir, cwd) if cwd else self.dir)
 
 
+def windows_echo(typed):
+    """What the console of Windows shows of the keys `typed`."""
+    shown = b""
+    for key in typed:
+        if key >= 32 or key == 10:
+            shown += bytes([key])
+        elif key not in (3, 26):  # Ctrl-C is no key of a line, and wine drops Ctrl-Z
+            shown += b"^" + bytes([key + 64])
+    return shown
+
+
 class Console:
     """brivel on a pseudo-terminal: standard input and output are the terminal,
     standard error is captured apart. The terminal echoes nothing and adds no CR to
-    output, so what is read is what brivel wrote."""
+    output, so what is read is what brivel wrote. Under wine, the console of Windows
+    echoes each answer where it is typed: `output` is the text without the echoes."""
 
     def __init__(self, args, cwd):
         err_read, err_write = os.pipe()
@@ -112,20 +184,36 @@ class Console:
                 os.dup2(err_write, 2)
                 os.close(err_read)
                 os.chdir(cwd)
+                # Wide enough that no line of a test wraps on a console that draws it.
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 1000, 0, 0))
                 attrs = termios.tcgetattr(0)
                 attrs[1] &= ~termios.OPOST
                 attrs[3] &= ~(termios.ECHO | termios.ECHONL)
                 termios.tcsetattr(0, termios.TCSANOW, attrs)
-                os.execv(BRIVEL, [BRIVEL] + list(args))
+                os.execv(PROGRAM[0], PROGRAM + list(args))
             finally:
                 os._exit(127)
         os.close(err_write)
         self.pid = pid
         self.master = master
         self.err = err_read
-        self.output = b""
-        self.errors = b""
+        self.drawn = b""
+        self.error_bytes = b""
+        self.echoes = []  # where each answer was typed in the text shown, and its echo
         self.code = None
+
+    @property
+    def output(self):
+        """Standard output, as the console shows it, without the echoes of the answers."""
+        text = console_text(self.drawn)
+        for at, echo in reversed(self.echoes):
+            if text[at:at + len(echo)] == echo:
+                text = text[:at] + text[at + len(echo):]
+        return text
+
+    @property
+    def errors(self):
+        return as_text(self.error_bytes)
 
     def _read_some(self, timeout):
         ready, _, _ = select.select([self.master, self.err], [], [], timeout)
@@ -138,9 +226,9 @@ class Console:
             if chunk:
                 got = True
                 if fd == self.master:
-                    self.output += chunk
+                    self.drawn += chunk
                 else:
-                    self.errors += chunk
+                    self.error_bytes += chunk
         return got
 
     def expect(self, text, timeout=20):
@@ -160,7 +248,23 @@ class Console:
         """Types `text`; a line end is Enter."""
         if isinstance(text, str):
             text = text.encode()
+        if WINDOWS:
+            # The console's Enter key is a CR; it echoes the other keys as they are and
+            # a control key as ^ and its letter.
+            self._wait_for_a_read()
+            self.echoes.append((len(console_text(self.drawn)), windows_echo(text)))
+            text = text.replace(b"\n", b"\r")
         os.write(self.master, text)
+
+    def _wait_for_a_read(self, timeout=20):
+        """Waits until the console of wine reads the terminal: it takes the keys one by
+        one only while a read is pending, and the terminal's own line editing holds them
+        until then."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.master)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError("the console never read; output %r" % self.output)
+            self._read_some(0.02)
 
     def interrupt(self):
         """Presses Ctrl-C."""

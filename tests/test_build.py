@@ -6,7 +6,7 @@ scratch directory afterwards are compared exactly."""
 import os
 import unittest
 
-from harness import BANNER, ScratchTestCase, crlf, exit_code, exit_line, read_files
+from harness import BANNER, WINDOWS, ScratchTestCase, crlf, exit_code, exit_line, read_files
 
 QUESTION = b"\nOutput menu file %s exists - overwrite <n>: "
 AGAIN = b"\nEntered menu file %s exists - overwrite <n>: "
@@ -130,22 +130,22 @@ class MenuBuildTest(BuildTestCase):
                                            "**SUBA First submenu\nsub a body\n***MAIN2\n**SUBC\n")}))
 
     def test_source_paths(self):
-        files = {
-            "S.str": b"PLAIN.mnu\nsub/P.mnu\nsub\\R.mnu\nC:Q.mnu\nC:sub/D.mnu\n",
-            "OUT/PLAIN.mnu": b"plain\n",
-            "sub/P.mnu": b"slash\n",
-            "sub/R.mnu": b"backslash\n",
-            "C:Q.mnu": b"drive\n",
-            "C:sub/D.mnu": b"drive and slash\n",
-        }
+        # name line, the file it names, its text; on POSIX a drive prefix is part of a name
+        # (on Windows it is a drive: test_windows)
+        sources = [(b"PLAIN.mnu", "OUT/PLAIN.mnu", b"plain\n"),
+                   (b"sub/P.mnu", "sub/P.mnu", b"slash\n"),
+                   (b"sub\\R.mnu", "sub/R.mnu", b"backslash\n")]
+        if not WINDOWS:
+            sources += [(b"C:Q.mnu", "C:Q.mnu", b"drive\n"),
+                        (b"C:sub/D.mnu", "C:sub/D.mnu", b"drive and slash\n")]
+        files = {name: text for _, name, text in sources}
+        files["S.str"] = b"".join(line + b"\n" for line, _, _ in sources)
         # The target directory is used as given: its trailing backslash is doubled.
         result = self.run_brivel(["-bm", "NEW.MNU", "-f", "S.str", "-d", "OUT\\"], files)
-        self.assert_run(
-            result,
-            creating(b"NEW.MNU") + adding(b"OUT\\\\PLAIN.mnu", b"sub\\P.mnu", b"sub\\R.mnu",
-                                          b"C:Q.mnu", b"C:sub\\D.mnu"),
-            built(b"NEW.MNU"), 0,
-            dict(files, **{"NEW.MNU": crlf("plain\nslash\nbackslash\ndrive\ndrive and slash\n")}))
+        shown = [b"OUT\\\\" + line if name.startswith("OUT/") else line.replace(b"/", b"\\")
+                 for line, name, _ in sources]
+        self.assert_run(result, creating(b"NEW.MNU") + adding(*shown), built(b"NEW.MNU"), 0,
+                        dict(files, **{"NEW.MNU": crlf(b"".join(t for *_, t in sources))}))
 
     def test_line_ends_between_sources(self):
         # A source that ends without a line end has one added before more output follows;
@@ -314,7 +314,8 @@ class OverwriteDialogueTest(BuildTestCase):
                             exit_code(-901), self.FILES)
 
     def test_control_character_in_new_name(self):
-        console = self.dialogue(self.FILES, [(QUESTION % b"NEW.MNU", ""), (NEW_NAME, "NEW\x1b")])
+        # Ctrl-A, which every console hands over (the console of Windows edits with Escape).
+        console = self.dialogue(self.FILES, [(QUESTION % b"NEW.MNU", ""), (NEW_NAME, "NEW\x01")])
         self.assert_console(console, QUESTION % b"NEW.MNU" + NEW_NAME, INVALID,
                             exit_code(-901), self.FILES)
 

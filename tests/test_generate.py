@@ -9,7 +9,7 @@ import os
 import shutil
 import unittest
 
-from harness import BANNER, ScratchTestCase, crlf, exit_code, exit_line
+from harness import BANNER, ScratchTestCase, crlf, exit_code, exit_line, full_path
 
 # The worked example, one line a row.
 L = [
@@ -28,11 +28,6 @@ MENU = b"".join(L)
 
 SUBMENUS_DONE = b"\nSubmenu extraction completed for %s.\n\n"
 MAIN_MENUS_DONE = b"\nMain menu extraction completed for %s.\n\n"
-
-
-def dos(path):
-    """A host path as brivel shows it: each "/" as "\\"."""
-    return os.path.realpath(path).encode().replace(b"/", b"\\")
 
 
 def name_line(where, plain):
@@ -119,7 +114,7 @@ class WorkedExample(GenerateTestCase):
         self.check_run(done, stdout, BANNER + progress + done_message % b"MENU.TXT", 0, files)
 
     def test_modes_and_options(self):
-        here = dos(self.dir) + b"\\"
+        here = full_path(self.dir) + b"\\"
         rows = [
             ("submenus", ["-gs"], submenu_split, SUBMENUS_DONE, "", {}),
             ("submenus with i", ["-gsi"], submenu_split, SUBMENUS_DONE, "", {"comment": b";"}),

@@ -8,7 +8,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import BRIVEL, Result, read_files, write_files
+from harness import PROGRAM, Result, posix_only, read_files, write_files
 from test_generate import GenerateTestCase, on_disk
 
 CREATING = b"\nCreating structure file: M.str\n\n"
@@ -107,6 +107,7 @@ class SplitFailures(GenerateTestCase):
                 self.check_failure(done, stdout, b"brivel: Write error on %s.\n" % piece.encode(),
                                    -224, dict(on_disk(generated), M=menu), progress)
 
+    @posix_only("a FIFO")
     def test_fifo_menu_file_cannot_be_rewound(self):
         fifo = os.path.join(self.dir, "M")
         os.mkfifo(fifo)
@@ -122,10 +123,11 @@ class SplitFailures(GenerateTestCase):
         self.check_failure(done, b"", b"brivel: Can not reset M\n", -207, {})
 
     def run_elsewhere(self, args, cwd, **options):
-        done = subprocess.run([BRIVEL] + args, cwd=cwd, capture_output=True, timeout=60,
+        done = subprocess.run(PROGRAM + args, cwd=cwd, capture_output=True, timeout=60,
                               **options)
         return Result(done.stdout, done.stderr, done.returncode, read_files(self.dir))
 
+    @posix_only("a working directory removed under a running program")
     def test_working_directory_that_is_gone(self):
         gone = os.path.join(self.dir, "gone")
         os.mkdir(gone)
@@ -137,6 +139,7 @@ class SplitFailures(GenerateTestCase):
         self.check_failure(done, b"", b"brivel: Can not get current working directory .\n", -221,
                            {"M": b"**S\n"})
 
+    @posix_only("permission bits and another user")
     def test_target_directory_that_cannot_be_entered(self):
         write_files(self.dir, {"M": b"**S\n", "OUT": None})
         os.chmod(self.dir, 0o777)

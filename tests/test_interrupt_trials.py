@@ -19,7 +19,8 @@ import tempfile
 import time
 import unittest
 
-from harness import BANNER, BRIVEL, ScratchTestCase, read_files, write_files
+from harness import (BANNER, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, as_text, posix_only, read_files,
+                     write_files)
 
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 TRIALS = 30
@@ -46,8 +47,9 @@ def menu_file(rng, submenus=250):
 
 
 def stopping(number):
-    """The signal that stops trial `number`: Ctrl-C and SIGTERM by turns."""
-    return signal.SIGINT if number % 2 == 0 else signal.SIGTERM
+    """The signal that stops trial `number`: Ctrl-C and SIGTERM by turns, where SIGTERM
+    stops a run."""
+    return signal.SIGTERM if number % 2 and "SIGTERM" in STOPPING_SIGNALS else signal.SIGINT
 
 
 def assert_prefixes(case, found, reference):
@@ -64,13 +66,13 @@ class Trial:
     def __init__(self, args, cwd):
         self.input_read, self.input_write = os.pipe()
         self.output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([BRIVEL] + args, cwd=cwd, stdin=self.input_read,
+        self.process = subprocess.Popen(PROGRAM + args, cwd=cwd, stdin=self.input_read,
                                         stdout=self.output, stderr=subprocess.PIPE)
         self.errors = b""
 
     def wait_for_banner(self):
         # The banner follows the installation of the interrupt handler.
-        while not self.errors.startswith(BANNER):
+        while not as_text(self.errors).startswith(BANNER):
             chunk = os.read(self.process.stderr.fileno(), 4096)
             if not chunk:
                 break
@@ -81,7 +83,7 @@ class Trial:
         time.sleep(delay)
         self.process.send_signal(signal_number)
         _, rest = self.process.communicate(timeout=timeout)
-        self.errors += rest
+        self.errors = as_text(self.errors + rest)
         os.close(self.input_read)
         os.close(self.input_write)
         self.output.seek(0)
@@ -106,7 +108,7 @@ class InterruptTrials(ScratchTestCase):
         where = self.place("reference")
         write_files(where, {"MENU.TXT": self.menu, "OUT": None})
         started = time.monotonic()
-        done = subprocess.run([BRIVEL, "-gso", "-f", "MENU.TXT", "-d", "OUT"], cwd=where,
+        done = subprocess.run(PROGRAM + ["-gso", "-f", "MENU.TXT", "-d", "OUT"], cwd=where,
                               input=b"n\nSLAST\n", capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr[-300:])
         return where, read_files(where), time.monotonic() - started
@@ -131,10 +133,11 @@ class InterruptTrials(ScratchTestCase):
                 self.assertNotIn("OUT/MENU.str", found)
                 assert_prefixes(self, found, reference)
 
+    @posix_only("a FIFO")
     def test_build_interrupted_at_random_moments(self):
         split_at, split, _ = self.reference_split()
         started = time.monotonic()
-        done = subprocess.run([BRIVEL, "-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"],
+        done = subprocess.run(PROGRAM + ["-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"],
                               cwd=split_at, capture_output=True, timeout=120)
         seconds = time.monotonic() - started
         self.assertEqual(done.returncode, 0, done.stderr[-300:])
@@ -191,6 +194,7 @@ class InterruptTrials(ScratchTestCase):
 
 
 class InterruptWhileAWriteWaits(ScratchTestCase):
+    @posix_only("a FIFO")
     def test_ctrl_c_ends_a_build_into_a_fifo_that_nobody_reads(self):
         """The ending flushes the output menu file without waiting for a FIFO that will
         never take the rest: what it cannot take is dropped and the run ends."""

@@ -11,7 +11,8 @@ import stat
 import subprocess
 import unittest
 
-from harness import BANNER, BRIVEL, ScratchTestCase, crlf, exit_code, exit_line, read_files, write_files
+from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, crlf, exit_code,
+                     exit_line, posix_only, read_files, run_program, write_files)
 
 MENU = b"intro\n***MAIN front\n**APPS programs\napps\n**UTILS tools\nutils\n"
 STRUCTURE = crlf("; Header file - MENU.mnh\n    MENU.mnh\n***MAIN front\n  **APPS programs\n"
@@ -87,7 +88,7 @@ class NothingLost(ScratchTestCase):
         self.split()
         write_files(self.dir, {"LIVE.MNU": LIVE})
         before = read_files(self.dir)
-        for name in ("SIGINT", "SIGTERM", "SIGHUP"):
+        for name in STOPPING_SIGNALS:
             with self.subTest(name):
                 run = self.console(["-bm", "LIVE.MNU", "-f", "P\\MENU.str", "-d", "P"])
                 run.expect(QUESTION)
@@ -100,7 +101,7 @@ class NothingLost(ScratchTestCase):
     def test_a_stopped_split_leaves_no_structure_file(self):
         # A second header named like the first brings a question, at which the run waits.
         menu = b"intro\n**APPS one\napps\n**APPS two\nmore\n"
-        for name in ("SIGINT", "SIGTERM", "SIGHUP"):
+        for name in STOPPING_SIGNALS:
             for old in (None, b"the old structure\r\n"):
                 with self.subTest(name, old=old is not None):
                     self.setUp()
@@ -125,12 +126,12 @@ class HowAFileIsReplaced(ScratchTestCase):
         return os.path.join(self.dir, name)
 
     def build(self, output, umask=None):
-        done = subprocess.run([BRIVEL, "-bmo", output, "-f", "S.str"], cwd=self.dir,
-                              capture_output=True, timeout=60,
-                              preexec_fn=None if umask is None else lambda: os.umask(umask))
-        self.assertEqual(done.returncode, 0, done.stderr)
+        done = run_program(["-bmo", output, "-f", "S.str"], self.dir,
+                           preexec_fn=None if umask is None else lambda: os.umask(umask))
+        self.assertEqual(done.code, 0, done.stderr)
         return done
 
+    @posix_only("permission bits")
     def test_a_replaced_file_keeps_its_permission_bits(self):
         write_files(self.dir, dict(self.STRUCTURE, **{"NEW.MNU": b"old\n"}))
         os.chmod(self.path("NEW.MNU"), 0o600)
@@ -138,11 +139,13 @@ class HowAFileIsReplaced(ScratchTestCase):
         self.assertEqual(stat.S_IMODE(os.stat(self.path("NEW.MNU")).st_mode), 0o600)
         self.assertEqual(read_files(self.dir), dict(self.STRUCTURE, **{"NEW.MNU": self.BUILT}))
 
+    @posix_only("the umask")
     def test_a_new_file_takes_the_bits_of_the_umask(self):
         write_files(self.dir, self.STRUCTURE)
         self.build("NEW.MNU", umask=0o027)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("NEW.MNU")).st_mode), 0o640)
 
+    @posix_only("symbolic links")
     def test_a_symbolic_link_keeps_pointing_at_the_file_it_replaces(self):
         # the link's target as written, where the target lies
         for target, place in [("real/MENU.MNU", "real/MENU.MNU"), ("../up.MNU", None),
@@ -161,7 +164,7 @@ class HowAFileIsReplaced(ScratchTestCase):
                     place = "up.MNU"
                     write_files(self.dir, {place: b"old\n"})
                 os.symlink(target, link)
-                done = subprocess.run([BRIVEL, "-bmo", os.path.relpath(link, self.dir), "-f",
+                done = subprocess.run(PROGRAM + ["-bmo", os.path.relpath(link, self.dir), "-f",
                                        "S.str"], cwd=self.dir, capture_output=True, timeout=60)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertTrue(os.path.islink(link))
@@ -170,6 +173,7 @@ class HowAFileIsReplaced(ScratchTestCase):
                                  {"S.str": b"***MAIN\nreal/A.mnu\n", "real/A.mnu": b"a\n",
                                   place: self.BUILT})
 
+    @posix_only("symbolic links")
     def test_a_structure_file_behind_a_link_is_replaced_through_it(self):
         write_files(self.dir, {"MENU.TXT": b"**S\ns\n", "real/M.str": b"old\n", "OUT": None})
         os.symlink("../real/M.str", self.path("OUT/MENU.str"))
@@ -181,8 +185,8 @@ class HowAFileIsReplaced(ScratchTestCase):
 
     def test_a_device_is_written_as_it_is(self):
         write_files(self.dir, self.STRUCTURE)
-        done = self.build("/dev/null")
-        self.assertTrue(done.stderr.endswith(b"\nMenu build completed for /dev/null.\n\n"))
+        done = self.build(NULL_DEVICE)
+        self.assertTrue(done.stderr.endswith(b"\nMenu build completed for %s.\n\n" % NULL_DEVICE.encode()))
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
         self.assertEqual(read_files(self.dir), self.STRUCTURE)
 
