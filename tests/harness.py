@@ -45,11 +45,11 @@ def posix_only(reason):
     return unittest.skipIf(WINDOWS, reason)
 
 
-def full_path(path):
+def full_path(path, on_windows=WINDOWS):
     """The full path of a directory as brivel shows it (option p): the host's path in DOS
     form. Under wine a Linux directory is on drive Z:."""
     dos = os.path.realpath(path).encode().replace(b"/", b"\\")
-    return b"Z:" + dos if WINDOWS else dos
+    return b"Z:" + dos if on_windows else dos
 
 
 def as_text(stream):

@@ -1,11 +1,16 @@
 // The host on Windows. DOS paths are native: "\" and "/" are separators and "C:" is a
 // drive. Names are bytes in the OEM code page, as on DOS, and each file system call
 // turns them into Windows' wide names, a long one with the prefix that lifts the length
-// limit. The console's events (Ctrl-C, Ctrl-Break, closing the window, logoff,
-// shutdown) arrive on a thread of their own: the handler records the interrupt, cuts
-// short a read that the main thread waits in, and leaves the ending to the main thread,
-// which alone touches the files. Standard output and standard error are text streams
-// (each LF written as CR LF).
+// limit. Standard output and standard error are text streams (each LF written as CR LF).
+//
+// The console's events (Ctrl-C, Ctrl-Break, closing the window, logoff, shutdown) arrive
+// on a thread of their own, and only one thread at a time touches the files. The handler
+// records the interrupt; the main thread ends the run at its next check. When the main
+// thread waits in a read, the handler cuts the read short; a read that does not give
+// way (wine cannot cut short a read of a pipe) is taken over: the handler ends the run
+// itself while the main thread waits, and the main thread, should its read return
+// meanwhile, stops there for good. A waiting main thread is between two operations, so
+// every file is whole when the handler flushes it.
 
 #include <windows.h>
 
@@ -29,21 +34,25 @@ namespace {
 
 // Names at least this long get the prefix that lifts the length limit of a path.
 constexpr std::size_t kLongPath = 240;
-// How long the console's handler keeps cutting short a read that the main thread waits
-// in (attempts, and milliseconds between them).
-constexpr int kCancelAttempts = 200;
+// How long the console's handler tries to cut short a read that the main thread waits
+// in before it takes the ending over (attempts, and milliseconds between them).
+constexpr int kCancelAttempts = 20;
 constexpr DWORD kCancelPause = 10;
 // How long a console read that came back empty waits for the handler's record.
 constexpr DWORD kInterruptWait = 1000;
 
 InterruptHandler installed_handler = nullptr;
-bool ending = false;  // the run is ending: an interrupt calls nothing any more
+std::atomic<bool> ending = false;  // the run is ending: an interrupt calls nothing any more
 DWORD install_error = 0;
 HANDLE main_thread = nullptr;
 HANDLE interrupt_event = nullptr;  // set by the handler, for a read that came back empty
-// Set while the main thread is in a read that may wait; with interrupt_pending it is the
-// hand-over between the two threads (each sets its own flag, then reads the other's).
-std::atomic<int> main_thread_waits = 0;
+
+// Where the main thread is, for the hand-over. Only the main thread moves between
+// kRunning and kWaiting, only the handler from kWaiting to kTakenOver and back; each side
+// sets its own state before it reads the other's (interrupt_pending), so one of them
+// always sees the other.
+enum MainThread : int { kRunning, kWaiting, kTakenOver };
+std::atomic<int> main_thread_state = kRunning;
 
 /// The wide form of `bytes` in the OEM code page.
 std::wstring widened(std::string_view bytes) {
@@ -166,30 +175,42 @@ DWORD disposition_of(host::Access access) {
   return CREATE_ALWAYS;
 }
 
-/// Runs `read`, a read that may wait, so that the console's handler can cut it short;
-/// false without running it when an interrupt has already arrived.
+/// Runs `read`, a read that may wait, so that the console's handler can cut it short or
+/// take the ending over; false without running it when an interrupt has already arrived.
 template <typename Read>
 bool run_cancellable(Read read) {
-  main_thread_waits.store(1);
+  main_thread_state.store(kWaiting);
   const bool runs = interrupt_pending.load() == 0;
   const bool done = runs && read();
-  main_thread_waits.store(0);
+  int waiting = kWaiting;
+  // The handler ends the run: nothing here may touch a file any more.
+  while (!main_thread_state.compare_exchange_strong(waiting, kRunning)) {
+    ::Sleep(kCancelPause);
+    waiting = kWaiting;
+  }
   return done;
 }
 
-BOOL WINAPI record_console_event(DWORD event) {
+BOOL WINAPI record_console_event(DWORD /*event*/) {
   interrupt_pending.store(1);
   ::SetEvent(interrupt_event);
   // The main thread may have checked the record just before its read began: the read is
-  // cut short until the main thread has left it.
-  for (int attempt = 0; attempt < kCancelAttempts && main_thread_waits.load() != 0; ++attempt) {
+  // cut short until the main thread has left it, or else the ending is taken over.
+  for (int attempt = 0; attempt < kCancelAttempts && main_thread_state.load() == kWaiting;
+       ++attempt) {
     ::CancelSynchronousIo(main_thread);
     ::Sleep(kCancelPause);
   }
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    // Windows ends the process when this returns: the main thread ends it first, in order.
-    ::Sleep(INFINITE);
+  int waiting = kWaiting;
+  if (main_thread_state.compare_exchange_strong(waiting, kTakenOver)) {
+    act_on_interrupt();  // returns only while the run is already ending
+    main_thread_state.store(kWaiting);
   }
+  // Every event ends the run, which the main thread does now. This thread waits for it
+  // rather than return: Windows would end the process at once after a closed console, a
+  // logoff or a shutdown, and a thread that ends beside the ending process may hold it
+  // up (wine then kills the process).
+  ::Sleep(INFINITE);
   return TRUE;
 }
 
