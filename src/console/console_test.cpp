@@ -101,8 +101,8 @@ class ConsoleTest : public ::testing::Test {
     if (const std::optional<fs::path> inherited = inherited_scratch()) {
       scratch_ = *inherited;
     } else {
-      scratch_ = fs::temp_directory_path() /
-                 ("brivel_console_" + std::to_string(::getpid()) + "_" + test);
+      scratch_ =
+          fs::temp_directory_path() / ("brivel_console_" + std::to_string(::getpid()) + "_" + test);
       fs::remove_all(scratch_);
       fs::create_directories(scratch_ / "io");
       pass_on_scratch(scratch_);

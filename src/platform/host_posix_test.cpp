@@ -41,6 +41,16 @@ class PosixHostTest : public ::testing::Test {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  /// Writes `text` to a file that is to replace `name`, while another file is read.
+  static void replace(const std::string& name, const std::string& text) {
+    make("in.txt", "x\n");
+    TextReader reader;
+    ASSERT_TRUE(reader.open("in.txt"));
+    TextWriter writer;
+    ASSERT_EQ(writer.open_replacing(name, reader), WriterOpen::kOpened);
+    EXPECT_TRUE(writer.write(text));
+    EXPECT_TRUE(writer.commit());
+  }
 
  private:
   fs::path start_;
@@ -75,13 +85,7 @@ TEST_F(PosixHostTest, ASymbolicLinkIsTheFileItNames) {
 TEST_F(PosixHostTest, AReplacedFileKeepsItsPermissionBits) {
   make("old.mnu", "old\n");
   ::chmod("old.mnu", 0600);
-  make("in.txt", "x\n");
-  TextReader reader;
-  ASSERT_TRUE(reader.open("in.txt"));
-  TextWriter writer;
-  ASSERT_EQ(writer.open_replacing("old.mnu", reader), WriterOpen::kOpened);
-  EXPECT_TRUE(writer.write("new\n"));
-  EXPECT_TRUE(writer.commit());
+  replace("old.mnu", "new\n");
   EXPECT_EQ(contents("old.mnu"), "new\r\n");
   struct stat status {};
   ASSERT_EQ(::stat("old.mnu", &status), 0);
@@ -89,13 +93,7 @@ TEST_F(PosixHostTest, AReplacedFileKeepsItsPermissionBits) {
 }
 
 TEST_F(PosixHostTest, ADeviceIsWrittenInPlace) {
-  make("in.txt", "x\n");
-  TextReader reader;
-  ASSERT_TRUE(reader.open("in.txt"));
-  TextWriter writer;
-  ASSERT_EQ(writer.open_replacing("/dev/null", reader), WriterOpen::kOpened);
-  EXPECT_TRUE(writer.write("gone\n"));
-  EXPECT_TRUE(writer.commit());
+  replace("/dev/null", "gone\n");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 

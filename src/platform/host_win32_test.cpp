@@ -131,8 +131,8 @@ TEST(WindowsHostTest, NamesAreBytesOfTheOemCodePage) {
 TEST(WindowsHostTest, DevicesAreNeverReadAndAreWrittenInPlace) {
   const Scratch dir;
   TextReader reader;
-  for (const std::string& device : {std::string("NUL"), std::string("CON"), std::string("nul"),
-                                     dir / "CON.mnu", dir / "aux"}) {
+  for (const std::string& device :
+       {std::string("NUL"), std::string("CON"), std::string("nul"), dir / "CON.mnu", dir / "aux"}) {
     SCOPED_TRACE(device);
     EXPECT_FALSE(reader.open(device));
   }
