@@ -3,10 +3,11 @@
 # source file of src/, and clang-tidy (the committed .clang-tidy, warnings as errors)
 # over every source file of src/ except the unit tests. clang-tidy reads the compile
 # commands of a configured build directory, $LINT_BUILD (default build/lint), which is
-# configured here so that new files are seen.
+# configured here so that new files are seen. With the mingw-w64 cross compiler and wine
+# at hand, the Windows host's files are checked as well, against a cross build.
 #
 # Usage: tools/lint.sh            from anywhere; exits non-zero on any finding.
-# Environment: LINT_BUILD, CLANG_FORMAT, CLANG_TIDY, JOBS.
+# Environment: LINT_BUILD, LINT_WINDOWS_BUILD, CLANG_FORMAT, CLANG_TIDY, JOBS.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +46,32 @@ if [ -n "$units" ]; then
   if ! printf '%s\n' $units | xargs -P "$jobs" -n 1 \
       "$clang_tidy" -p "$build" --quiet --warnings-as-errors='*'; then
     echo "lint: clang-tidy has findings" >&2
+    failed=1
+  fi
+fi
+
+# The Windows host's own files, against the compile commands of a cross build, where its
+# compiler and wine are there (tools/packages.txt, group windows). clang reads the
+# headers of mingw-w64's C++ library and Windows, with its own for the compiler.
+cross=x86_64-w64-mingw32-g++-posix
+if command -v "$cross" >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
+  echo "== clang-tidy (Windows) =="
+  windows_build=${LINT_WINDOWS_BUILD:-build/lint-windows}
+  mkdir -p "$windows_build"
+  cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DBRIVEL_TESTS=OFF >"$windows_build/configure.log" 2>&1 || {
+    cat "$windows_build/configure.log" >&2
+    echo "lint: cmake could not configure $windows_build" >&2
+    exit 1
+  }
+  cxx=$(dirname "$("$cross" -print-file-name=include)")/include/c++
+  windows_units=$(find src -type f -name '*_win32.cpp' ! -name '*_test.cpp' | sort)
+  # shellcheck disable=SC2086
+  if [ -n "$windows_units" ] && ! "$clang_tidy" -p "$windows_build" --quiet \
+      --warnings-as-errors='*' --extra-arg=--target=x86_64-w64-mingw32 \
+      --extra-arg=-isystem"$cxx" --extra-arg=-isystem"$cxx/x86_64-w64-mingw32" \
+      --extra-arg=-isystem/usr/x86_64-w64-mingw32/include $windows_units; then
+    echo "lint: clang-tidy has findings in the Windows host" >&2
     failed=1
   fi
 fi

@@ -101,7 +101,10 @@ host::Handle handle_number(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? host::kNoHandle : reinterpret_cast<host::Handle>(handle);
 }
 
-HANDLE handle_of(host::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+// A handle travels as a number through the host-free headers.
+HANDLE handle_of(host::Handle handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // Every file is opened so that other opens, a rename onto it and its removal stay
 // possible, as on a POSIX host.
