@@ -24,15 +24,6 @@ constexpr std::string_view kPathCharacters = ":./\\";
 constexpr std::string_view kForbiddenCharacters = "*?\"<>|";
 constexpr std::string_view kBlanks = " \t";
 
-/// What stays the same through every pass of one dialogue.
-struct Request {
-  std::string_view kind;
-  std::string_view extension;
-  std::string_view directory;
-  const OverwriteRule& overwrite;
-  std::string_view header;
-};
-
 /// Writes each text to standard output in turn.
 void write_texts(std::initializer_list<std::string_view> texts) {
   for (const std::string_view text : texts) write_output(text);
@@ -78,7 +69,7 @@ bool is_device_name(std::string_view name) {
 }
 
 /// Writes the too-long message, which names the header on the first pass.
-void report_too_long(const Request& request, std::string_view name, int pass) {
+void report_too_long(const NameRequest& request, std::string_view name, int pass) {
   if (pass == 1) {
     write_texts({"\nFor menu header: ", request.header, "Extracted ", request.kind, " filename ",
                  name, " is to long.\n"});
@@ -88,7 +79,7 @@ void report_too_long(const Request& request, std::string_view name, int pass) {
 }
 
 /// Writes why `name` cannot be a base name; false when it can.
-bool report_refusal(const Request& request, std::string_view name, int pass) {
+bool report_refusal(const NameRequest& request, std::string_view name, int pass) {
   if (name.empty()) {
     // Nothing but an extension would be left: no such file is ever made.
     write_texts({"\nEmpty ", request.kind, " filename.\n"});
@@ -114,7 +105,7 @@ std::string capitalised(std::string_view kind) {
 }
 
 /// Asks whether the existing `path` may be replaced; true when the answer begins with y.
-bool user_agrees_to_overwrite(const Request& request, std::string_view path, int pass) {
+bool user_agrees_to_overwrite(const NameRequest& request, std::string_view path, int pass) {
   if (pass == 1) {
     write_texts({"\n", capitalised(request.kind), " file ", path, " exists - overwrite <n>: "});
   } else {
@@ -141,33 +132,34 @@ void ask_for_replacement(std::string& name) {
   name = answer;
 }
 
-/// Runs one pass on `name`; true when it settles the path to create.
-bool pass_settles_name(const Request& request, std::string& name, std::string& plain_name,
-                       int pass) {
+/// Runs one pass on `name`; true when it settles `chosen`'s names.
+bool pass_settles_name(const NameRequest& request, const OverwriteRule& overwrite,
+                       std::string& name, ChosenName& chosen, int pass) {
   cut_to_base_name(name);
   if (report_refusal(request, name, pass)) return false;
-  name.append(request.extension);
-  plain_name = name;
-  name = join_dos_path(request.directory, plain_name);
+  chosen.plain_name = name + std::string(request.extension);
+  chosen.path = join_dos_path(request.directory, chosen.plain_name);
   // The rule first: with o, a name that this run has not made needs no existence test.
-  if (request.overwrite.replaces_without_asking(name) || !path_exists(name)) return true;
-  return user_agrees_to_overwrite(request, name, pass);
+  if (overwrite.replaces_without_asking(chosen.path) || !path_exists(chosen.path)) return true;
+  return user_agrees_to_overwrite(request, chosen.path, pass);
 }
 
 }  // namespace
 
-int choose_output_name(std::string_view kind, std::string& name, std::string_view extension,
-                       std::string& plain_name, std::string_view directory,
-                       const OverwriteRule& overwrite, std::string_view header) {
-  if (name.empty()) return kEmptyProposal;
-  const Request request{kind, extension, directory, overwrite, header};
+ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite) {
+  if (request.proposal.empty()) return {};
+  std::string name(request.proposal);
+  ChosenName chosen;
   for (int pass = 1; pass <= kPasses; ++pass) {
-    if (pass_settles_name(request, name, plain_name, pass)) return kNameChosen;
+    if (pass_settles_name(request, overwrite, name, chosen, pass)) {
+      chosen.outcome = NameOutcome::kChosen;
+      return chosen;
+    }
     // The answer after the last pass is read, so an empty one still ends the run, but
     // it is never tested.
     ask_for_replacement(name);
   }
-  return kNoAcceptableName;
+  return {.outcome = NameOutcome::kNoAcceptableName};
 }
 
 }  // namespace brivel

@@ -21,15 +21,19 @@ Status report_menu_read_error(const Generation& run, Status failure) {
   return report_read_error(failure, run.menu_name, run.line);
 }
 
-int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
-                          std::string_view header) {
-  return choose_output_name(kind, run.proposed, extension, run.plain, run.directory, run.overwrite,
-                            header);
+ReaderResult wanted_header(GenerateMode mode) {
+  return mode == GenerateMode::kMainMenus ? kMainMenuHeader : kSubmenuHeader;
 }
 
-Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
-                      std::string_view opening, std::string_view closing) {
-  const std::string& path = run.proposed;
+ChosenName choose_generated_name(const Generation& run, std::string_view kind,
+                                 std::string_view extension, std::string_view proposal,
+                                 std::string_view header) {
+  return choose_output_name({kind, proposal, extension, run.directory, header}, run.overwrite);
+}
+
+Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& name,
+                      Status open_failure, std::string_view opening, std::string_view closing) {
+  const std::string& path = name.path;
   if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
   // Emptying the menu file would lose the very lines that are being split. The structure
   // file replaces the file of its name only when the split succeeds; pieces are written
@@ -65,14 +69,14 @@ Status close_generated(GeneratedFile& target) {
   return target.file.commit() ? status::kSuccess : report_write_error(target);
 }
 
-std::string name_line(const Generation& run) {
-  const std::string name = run.with_path ? join_dos_path(run.full_directory, run.plain) : run.plain;
+std::string name_line(const Generation& run, std::string_view plain_name) {
+  const std::string name =
+      run.with_path ? join_dos_path(run.full_directory, plain_name) : std::string(plain_name);
   return "    " + name + "\n";
 }
 
 void close_quietly(Generation& run) {
   // The first failure has been reported; later ones while closing change nothing.
-  run.output.file.close();
   run.structure.file.close();
   run.menu.close();
 }
