@@ -159,7 +159,7 @@ ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& o
     // it is never tested.
     ask_for_replacement(name);
   }
-  return {.outcome = NameOutcome::kNoAcceptableName};
+  return {.outcome = NameOutcome::kNoAcceptableName, .path = {}, .plain_name = {}};
 }
 
 }  // namespace brivel
