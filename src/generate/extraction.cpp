@@ -150,24 +150,29 @@ Status finish_pass(Pass& pass) {
   return status::kSuccess;
 }
 
-/// Reads the menu file to its end, handing each line to its handler.
+/// What stopped a copy into the piece, as the reader's result for the line that stopped
+/// it (a header) or for the end that it met.
+ReaderResult stopping_line(const CopyEnd& end) {
+  if (end.stop == CopyStop::kHeader) return end.header;
+  return end.stop == CopyStop::kEndOfFile ? kEndOfFile : kReadFailure;
+}
+
+/// Reads the menu file to its end, handing each line to its handler; where a piece is
+/// open, the ordinary lines that follow are copied into it first.
 Status run_pass(Pass& pass) {
   Generation& run = pass.run;
-  bool at_line_start = true;
+  LineCopy copy(run.menu, run.line, CopyUntil::kHeader);
   for (;;) {
-    // Where a line begins, the ordinary lines that go on to the open file come in bulk.
-    if (at_line_start && pass.output.file.is_open()) {
-      const RawLines lines = read_menu_lines(run.menu, run.line);
-      if (!lines.text.empty()) {
-        const Status written = write_generated_lines(pass.output, lines);
-        if (written != status::kSuccess) return written;
-        continue;
-      }
+    ReaderResult result = 0;
+    if (pass.output.file.is_open()) {
+      const CopyEnd end = copy.copy_to(pass.output.file);
+      if (end.stop == CopyStop::kWriteFailure) return report_write_error(pass.output);
+      result = stopping_line(end);
+    } else {
+      result = copy.read_line();
     }
-    const ReaderResult result = read_menu_line(run.menu, run.line);
     if (result == kEndOfFile) return finish_pass(pass);
     if (result == kReadFailure) return report_menu_read_error(run, status::kExtractionReadError);
-    at_line_start = run.line.ends_with('\n');
     const Status handled =
         result > 0 ? handle_ordinary_line(pass) : handle_header_line(pass, result);
     if (handled != status::kSuccess) return handled;

@@ -8,14 +8,11 @@
 #include "platform/paths.h"
 
 namespace brivel {
-namespace {
 
 Status report_write_error(const GeneratedFile& target) {
   return report_failure(status::kGeneratedWriteError,
                         {"brivel: Write error on ", target.path, ".\n"});
 }
-
-}  // namespace
 
 Status report_menu_read_error(const Generation& run, Status failure) {
   return report_read_error(failure, run.menu_name, run.line);
@@ -57,11 +54,6 @@ Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& 
 
 Status write_generated(GeneratedFile& target, std::string_view text) {
   return target.file.write(text) ? status::kSuccess : report_write_error(target);
-}
-
-Status write_generated_lines(GeneratedFile& target, const RawLines& lines) {
-  return target.file.write_lines(lines.text, lines.dos_line_ends) ? status::kSuccess
-                                                                  : report_write_error(target);
 }
 
 Status close_generated(GeneratedFile& target) {

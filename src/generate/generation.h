@@ -73,8 +73,8 @@ Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& 
 /// Writes `text` to `target`; -224 with its message when a write to it has failed.
 Status write_generated(GeneratedFile& target, std::string_view text);
 
-/// Writes lines handed over in bulk to `target`, each line end as CR LF; as write_generated.
-Status write_generated_lines(GeneratedFile& target, const RawLines& lines);
+/// Reports that a write to `target` has failed; returns -224.
+Status report_write_error(const GeneratedFile& target);
 
 /// Closes `target` if it is open, the structure file then taking the place of the file of
 /// its name; -224 with its message when a write, the close or the replacement failed.
