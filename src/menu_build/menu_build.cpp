@@ -54,13 +54,13 @@ class MenuBuild {
   /// as the run has already failed.
   void close_files();
 
-  TextReader& structure_;
-  std::string structure_name_;
-  std::string menu_name_;
-  std::string_view directory_;
-  std::string& line_;
-  TextWriter output_;
-  bool line_open_ = false;
+  TextReader& structure_;       // the structure file, open until the build ends
+  std::string structure_name_;  // as typed, for the messages
+  std::string menu_name_;       // the output menu file, as the dialogue settled it
+  std::string_view directory_;  // where plain source names are found; empty for none
+  std::string& line_;           // the run's one line buffer
+  TextWriter output_;           // the output menu file, a replacement until commit()
+  bool line_open_ = false;      // the last source copied left its last line without end
 };
 
 Status MenuBuild::run() {
