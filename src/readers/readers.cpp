@@ -194,8 +194,8 @@ RawLines read_in_bulk(TextReader& file, std::string& line) {
 /// Copies lines of `file` to `output` by `Rule` as LineCopy::copy_to says; `at_line_start`
 /// follows each piece read.
 template <class Rule>
-CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output,
-                     std::string_view lead, bool& at_line_start) {
+CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, std::string_view lead,
+                     bool& at_line_start) {
   CopyEnd end;
   const auto starts_output = [&] {
     if (end.copied) return true;

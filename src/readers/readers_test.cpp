@@ -560,8 +560,8 @@ TEST_F(LineCopyTest, CopiesUntilTheEndOrAHeader) {
        CopyStop::kHeader, kSubmenuHeader},
       {"a main menu header first", "*** M\nb\n", CopyUntil::kHeader, "\n", "", CopyStop::kHeader,
        kMainMenuHeader},
-      {"a piece of a long line that reads as a header", "a\n" + p511 + "**x\n",
-       CopyUntil::kHeader, "", "a\r\n" + p511, CopyStop::kHeader, kSubmenuHeader},
+      {"a piece of a long line that reads as a header", "a\n" + p511 + "**x\n", CopyUntil::kHeader,
+       "", "a\r\n" + p511, CopyStop::kHeader, kSubmenuHeader},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
