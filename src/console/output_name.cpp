@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/answer.h"
 #include "console/ending.h"
@@ -132,34 +134,38 @@ void ask_for_replacement(std::string& name) {
   name = answer;
 }
 
-/// Runs one pass on `name`; true when it settles `chosen`'s names.
-bool pass_settles_name(const NameRequest& request, const OverwriteRule& overwrite,
-                       std::string& name, ChosenName& chosen, int pass) {
+/// The answer of a dialogue that settled no name, for `why`.
+ChosenName no_name(NameOutcome why) { return {.outcome = why, .path = {}, .plain_name = {}}; }
+
+/// Runs one pass on `name`: the name that it settles, or nothing when the name is refused
+/// or the user declines to replace its file.
+std::optional<ChosenName> settle_in_pass(const NameRequest& request, const OverwriteRule& overwrite,
+                                         std::string& name, int pass) {
   cut_to_base_name(name);
-  if (report_refusal(request, name, pass)) return false;
-  chosen.plain_name = name + std::string(request.extension);
-  chosen.path = join_dos_path(request.directory, chosen.plain_name);
+  if (report_refusal(request, name, pass)) return std::nullopt;
+  std::string plain_name = name + std::string(request.extension);
+  std::string path = join_dos_path(request.directory, plain_name);
   // The rule first: with o, a name that this run has not made needs no existence test.
-  if (overwrite.replaces_without_asking(chosen.path) || !path_exists(chosen.path)) return true;
-  return user_agrees_to_overwrite(request, chosen.path, pass);
+  const bool accepted = overwrite.replaces_without_asking(path) || !path_exists(path) ||
+                        user_agrees_to_overwrite(request, path, pass);
+  if (!accepted) return std::nullopt;
+  return ChosenName{NameOutcome::kChosen, std::move(path), std::move(plain_name)};
 }
 
 }  // namespace
 
 ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite) {
-  if (request.proposal.empty()) return {};
+  if (request.proposal.empty()) return no_name(NameOutcome::kEmptyProposal);
   std::string name(request.proposal);
-  ChosenName chosen;
   for (int pass = 1; pass <= kPasses; ++pass) {
-    if (pass_settles_name(request, overwrite, name, chosen, pass)) {
-      chosen.outcome = NameOutcome::kChosen;
-      return chosen;
+    if (std::optional<ChosenName> chosen = settle_in_pass(request, overwrite, name, pass)) {
+      return *std::move(chosen);
     }
     // The answer after the last pass is read, so an empty one still ends the run, but
     // it is never tested.
     ask_for_replacement(name);
   }
-  return {.outcome = NameOutcome::kNoAcceptableName, .path = {}, .plain_name = {}};
+  return no_name(NameOutcome::kNoAcceptableName);
 }
 
 }  // namespace brivel

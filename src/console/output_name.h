@@ -46,7 +46,7 @@ enum class NameOutcome {
 
 /// The dialogue's answer; the names are empty unless a name was chosen.
 struct ChosenName {
-  NameOutcome outcome = NameOutcome::kEmptyProposal;
+  NameOutcome outcome = NameOutcome::kNoAcceptableName;
   std::string path;        ///< the directory, "\" and the plain name, or the plain name alone
   std::string plain_name;  ///< the base name with the extension
 
