@@ -87,11 +87,12 @@ struct CopyEnd {
   bool copied = false;      ///< at least one line was written
 };
 
-/// "Copy lines until the next header or the end", the one copy loop of both commands. The
-/// lines of one file go to a DOS text file as their reader hands them over, each line end
-/// written as CR LF; where a line begins, the lines that need no change come in bulk. A
-/// copy can be taken up again where it stopped, and the lines between two copies can be
-/// read through it, so that it always knows whether a line begins.
+/// The copy of lines until the next header or the end, the one copy loop of both commands.
+/// The lines of one file go to a DOS text file as their reader hands them over, each line
+/// end written as CR LF; where a line begins, the lines that need no change come in bulk,
+/// as read_raw_lines or read_menu_lines hands them over, and any other line alone. A copy
+/// can be taken up again where it stopped, and the lines between two copies can be read
+/// through it, so that it always knows whether a line begins.
 class LineCopy {
  public:
   /// A copy of `file` from where it stands, which must be where a line begins; `line` is
