@@ -1,7 +1,7 @@
 // Throughput of the DOS text files, in MB/s of the bytes on disk: TextReader::read_line
 // over a whole menu file with LF and with CR LF line ends, TextWriter::write of menu
 // lines one at a time, into a file and into /dev/null (the translation alone, without
-// the file system's share), and the copy loops of the build and the split.
+// the file system's share), and the copies of lines of the build and the split.
 
 #include <benchmark/benchmark.h>
 
@@ -51,45 +51,31 @@ BENCHMARK_CAPTURE(write_line_by_line, ToFile, scratch_path("written.mnu"))
 BENCHMARK_CAPTURE(write_line_by_line, ToDevNull, std::string("/dev/null"))
     ->Unit(benchmark::kMillisecond);
 
-using BulkReader = RawLines (*)(TextReader&, std::string&);
-using SingleReader = ReaderResult (*)(TextReader&, std::string&);
-
-/// The copy loop of the build (read_raw_lines, read_raw_line) or of the split
-/// (read_menu_lines, read_menu_line) over a menu file with line ends `end`, written to
-/// /dev/null: where a line begins the lines that need no change come in bulk, any other
-/// line on its own.
-void copy_in_bulk(benchmark::State& state, LineEnd end, BulkReader bulk, SingleReader single) {
+/// The copy of the build (every line to the end) or of the split (the ordinary lines up to
+/// each header, which is then written on its own) over a menu file with line ends `end`,
+/// written to /dev/null.
+void copy_in_bulk(benchmark::State& state, LineEnd end, CopyUntil until) {
   const CorpusFile& file = menu_file(end);
   TextReader reader;
   TextWriter writer;
   std::string line;
   for (auto _ : state) {
     if (!reader.open(file.path) || !writer.open("/dev/null")) state.SkipWithError("cannot open");
-    bool at_line_start = true;
-    while (true) {
-      const RawLines lines = at_line_start ? bulk(reader, line) : RawLines{};
-      if (!lines.text.empty()) {
-        writer.write_lines(lines.text, lines.dos_line_ends);
-        continue;
-      }
-      const ReaderResult result = single(reader, line);
-      if (result == kEndOfFile || result == kReadFailure) break;
-      writer.write_line(line);
-      at_line_start = line.ends_with('\n');
-    }
+    LineCopy copy(reader, line, until);
+    while (copy.copy_to(writer).stop == CopyStop::kHeader) writer.write_line(line);
     reader.close();
     writer.close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * file.lines));
 }
-BENCHMARK_CAPTURE(copy_in_bulk, build_LF, LineEnd::kLf, read_raw_lines, read_raw_line)
+BENCHMARK_CAPTURE(copy_in_bulk, build_LF, LineEnd::kLf, CopyUntil::kEndOfFile)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(copy_in_bulk, build_CRLF, LineEnd::kCrLf, read_raw_lines, read_raw_line)
+BENCHMARK_CAPTURE(copy_in_bulk, build_CRLF, LineEnd::kCrLf, CopyUntil::kEndOfFile)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(copy_in_bulk, split_LF, LineEnd::kLf, read_menu_lines, read_menu_line)
+BENCHMARK_CAPTURE(copy_in_bulk, split_LF, LineEnd::kLf, CopyUntil::kHeader)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(copy_in_bulk, split_CRLF, LineEnd::kCrLf, read_menu_lines, read_menu_line)
+BENCHMARK_CAPTURE(copy_in_bulk, split_CRLF, LineEnd::kCrLf, CopyUntil::kHeader)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,7 @@
 // as well: results only -1 to -4 or a length of 1 to 511, the header prefixes, and the
 // raw pieces joined giving back the translated text. Last, the raw and the menu reader
 // read as the build and the split copy a file, with whole lines in bulk where they need
-// no change.
+// no change, and LineCopy copies the file as both commands do.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +165,60 @@ std::string text_without_empty_pieces(const std::uint8_t* data, std::size_t size
   return text;
 }
 
+/// The bytes of the file at `path`.
+std::string file_bytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  require(file != nullptr, "cannot open the copy");
+  std::string bytes;
+  char block[4096];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+    bytes.append(block, got);
+  }
+  require(std::fclose(file) == 0, "cannot close the copy");
+  return bytes;
+}
+
+/// Copies the scratch file to `copy_path` line by line through `single`, as the copy
+/// stands for; returns whether it read to the end (not to a read failure).
+bool copy_line_by_line(brivel::ReaderResult (*single)(brivel::TextReader&, std::string&),
+                       const std::string& copy_path) {
+  brivel::TextReader file;
+  brivel::TextWriter output;
+  require(file.open(scratch_path) && output.open(copy_path), "cannot open the copy's files");
+  std::string line;
+  brivel::ReaderResult result;
+  while ((result = single(file, line)) != brivel::kEndOfFile && result != brivel::kReadFailure) {
+    output.write_line(line);
+  }
+  require(file.close() && output.close(), "cannot close the copy's files");
+  return result == brivel::kEndOfFile;
+}
+
+/// Copies the file with LineCopy as the build copies a source (to the end) and as the
+/// split does (up to each header, which is then written on its own): either way the copy
+/// must stop as the reader of single lines does and hold the bytes it writes.
+void copy_with_line_copy() {
+  const std::string copy_path = scratch_path + ".copy";
+  const std::string reference_path = scratch_path + ".reference";
+  for (const brivel::CopyUntil until :
+       {brivel::CopyUntil::kEndOfFile, brivel::CopyUntil::kHeader}) {
+    const bool to_the_end = copy_line_by_line(
+        until == brivel::CopyUntil::kHeader ? brivel::read_menu_line : brivel::read_raw_line,
+        reference_path);
+    brivel::TextReader file;
+    brivel::TextWriter output;
+    require(file.open(scratch_path) && output.open(copy_path), "cannot open the copy's files");
+    std::string line;
+    brivel::LineCopy copy(file, line, until);
+    brivel::CopyEnd end;
+    while ((end = copy.copy_to(output)).stop == brivel::CopyStop::kHeader) output.write_line(line);
+    require(file.close() && output.close(), "cannot close the copy's files");
+    require((end.stop == brivel::CopyStop::kEndOfFile) == to_the_end,
+            "a copy that stopped other than line by line");
+    require(file_bytes(copy_path) == file_bytes(reference_path), "a copy other than line by line");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -189,5 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The readers keep no state of their own: changing reader at every call changes nothing.
   read_through(data, size, [](std::size_t call) { return (call * 7 + call / 3) % 3; });
   for (const BulkReader& reader : kBulkReaders) read_in_bulk(reader, data, size);
+  copy_with_line_copy();
   return 0;
 }

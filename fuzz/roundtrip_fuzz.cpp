@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "menu_build/build.h"
 #include "generate/generate.h"
+#include "menu_build/build.h"
 #include "platform/console_io.h"
 #include "platform/process_end.h"
 #include "platform/text_file.h"

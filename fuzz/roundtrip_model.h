@@ -89,9 +89,9 @@ inline bool is_device_name(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   static const std::set<std::string> devices = {
-      "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$", "COM1", "COM2", "COM3",
-      "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9",   "LPT1",    "LPT2", "LPT3", "LPT4",
-      "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+      "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$", "COM1", "COM2",
+      "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",   "COM9",    "LPT1", "LPT2",
+      "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8",   "LPT9"};
   return devices.count(upper) != 0;
 }
 
@@ -134,9 +134,9 @@ class SplitModel {
     std::string_view name = proposal.substr(0, proposal.find('.'));
     name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
     name = name.substr(0, name.find_first_of(" \t"));
-    const bool refused =
-        name.empty() || name.size() > 8 ||
-        std::any_of(name.begin(), name.end(), refused_in_names) || is_device_name(name);
+    const bool refused = name.empty() || name.size() > 8 ||
+                         std::any_of(name.begin(), name.end(), refused_in_names) ||
+                         is_device_name(name);
     if (refused) return kTerminated;
     plain_ = std::string(name) + std::string(extension);
     path_ = "OUT/" + plain_;

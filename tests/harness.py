@@ -287,3 +287,42 @@ class Console:
         os.close(self.err)
         self.code = os.waitstatus_to_exitcode(status)
         return self.code
+
+
+# ---- Expected results and waits that several test files share ----
+
+def failed(message, status):
+    """Standard error of a run that fails after the banner: its message and the exit
+    status line."""
+    return BANNER + message + exit_line(status)
+
+
+def given_files(files):
+    """The regular files that `files` makes with write_files, as they stand on disk: each
+    text encoded as it is, directories left out."""
+    return {os.path.normpath(name): content.encode() if isinstance(content, str) else content
+            for name, content in files.items() if content is not None}
+
+
+def written_files(files):
+    """The files that brivel writes, as they stand on disk: each text with CR LF line
+    ends."""
+    return {name: crlf(text) for name, text in files.items()}
+
+
+def await_waiting(run, timeout=20):
+    """Waits until the run on the console has written the banner (its interrupt handler
+    is in place from then on) and then sleeps in a wait of its own, as for input that
+    nothing sends."""
+    deadline = time.monotonic() + timeout
+    while not (run.errors.endswith(BANNER) and _sleeping(run.pid)):
+        if time.monotonic() > deadline:
+            raise AssertionError("brivel did not come to wait; stderr %r" % run.errors)
+        run._read_some(0.05)
+
+
+def _sleeping(pid):
+    """True when the process `pid` is in an interruptible sleep."""
+    with open("/proc/%d/stat" % pid) as f:
+        # The state follows the command's name, which is in parentheses.
+        return f.read().rsplit(")", 1)[1].split()[0] == "S"

@@ -3,10 +3,10 @@ and the build of a menu file from it (-bm), with the overwrite dialogue typed at
 pseudo-terminal. Standard output, standard error, the exit code and every file of the
 scratch directory afterwards are compared exactly."""
 
-import os
 import unittest
 
-from harness import BANNER, WINDOWS, ScratchTestCase, crlf, exit_code, exit_line, read_files
+from harness import (BANNER, WINDOWS, ScratchTestCase, crlf, exit_code, failed, given_files,
+                     read_files)
 
 QUESTION = b"\nOutput menu file %s exists - overwrite <n>: "
 AGAIN = b"\nEntered menu file %s exists - overwrite <n>: "
@@ -14,10 +14,6 @@ NEW_NAME = (b"Please enter a new filename - (include path and extension)\n"
             b"   Filename (<CR> to quit) : ")
 CANCELLED = BANNER + b"\n\nbrivel: Program terminated; Cancelled by user.\n"
 INVALID = BANNER + b"\n\nbrivel: Program terminated; Invalid character entered.\n"
-
-
-def failed(message, status):
-    return BANNER + message + exit_line(status)
 
 
 def built(name):
@@ -40,18 +36,12 @@ def comments(count):
     return b"".join(b"; comment %d\n" % number for number in range(1, count + 1))
 
 
-def on_disk(files):
-    """The regular files that `files` makes, as bytes (directories apart)."""
-    return {os.path.normpath(name): content.encode() if isinstance(content, str) else content
-            for name, content in files.items() if content is not None}
-
-
 class BuildTestCase(ScratchTestCase):
     def assert_run(self, result, stdout, stderr, code, files):
         self.assertEqual(result.stdout, stdout)
         self.assertEqual(result.stderr, stderr)
         self.assertEqual(result.code, code)
-        self.assertEqual(result.files, on_disk(files))
+        self.assertEqual(result.files, given_files(files))
 
 
 LONG_WORD = b"x" * 600
@@ -271,7 +261,7 @@ class OverwriteDialogueTest(BuildTestCase):
         self.assertEqual(console.output, output)
         self.assertEqual(console.errors, errors)
         self.assertEqual(console.code, code)
-        self.assertEqual(read_files(self.dir), on_disk(files))
+        self.assertEqual(read_files(self.dir), given_files(files))
 
     def test_yes_replaces(self):
         for answer in ("y", "Y", "yes"):

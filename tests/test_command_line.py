@@ -4,7 +4,7 @@ touches no file, and ends with the status's low 8 bits as its exit code."""
 
 import unittest
 
-from harness import BANNER, ScratchTestCase, exit_code, exit_line, read_files
+from harness import BANNER, ScratchTestCase, exit_code, exit_line, failed, read_files
 
 USAGE = (
     b" Usage: brivel -f <filename> <-g<options] | -b[options]> [-d <dir>] \n"
@@ -67,7 +67,7 @@ class RefusedCommandLines(ScratchTestCase):
         for name, args, message, status in REFUSED:
             with self.subTest(name):
                 done = self.run_brivel(args)
-                self.assertEqual(done.stderr, BANNER + message + exit_line(status))
+                self.assertEqual(done.stderr, failed(message, status))
                 self.assertEqual(done.stdout, b"")
                 self.assertEqual(done.code, exit_code(status))
                 self.assertEqual(done.files, {})
@@ -78,11 +78,6 @@ class RefusedCommandLines(ScratchTestCase):
         self.assertEqual(done.stderr, BANNER + USAGE + b"\nExit status:  -1\n\n")
         self.assertEqual(done.stdout, b"")
         self.assertEqual(done.code, 255)
-
-    def test_exit_codes_are_the_low_eight_bits(self):
-        for args, code in [(["-bl"], 241), (["-bm", LONG_NAME, "-f", "a"], 237)]:
-            with self.subTest(args[0]):
-                self.assertEqual(self.run_brivel(args).code, code)
 
 
 class Dispatch(ScratchTestCase):

@@ -11,17 +11,14 @@ import subprocess
 import time
 import unittest
 
-from harness import BRIVEL, BANNER, ScratchTestCase, crlf, exit_code, exit_line, read_files, write_files
+from harness import (BRIVEL, ScratchTestCase, crlf, exit_code, exit_line, failed, read_files,
+                     write_files)
 
 MENU = b"intro\n**SUBA first\na\n**SUBB second\nb\n"
 STRUCTURE = (b"; Header file - MENU.mnh\n    MENU.mnh\n  **SUBA first\n    SUBA.mnu\n"
              b"  **SUBB second\n    SUBB.mnu\n")
 SPLIT = {"MENU.TXT": MENU, "OUT/MENU.str": crlf(STRUCTURE), "OUT/MENU.mnh": crlf("intro\n"),
          "OUT/SUBA.mnu": crlf("a\n"), "OUT/SUBB.mnu": crlf("b\n")}
-
-
-def failed(message, status):
-    return BANNER + message + exit_line(status)
 
 
 def without(files, name):

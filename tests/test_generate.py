@@ -9,7 +9,7 @@ import os
 import shutil
 import unittest
 
-from harness import BANNER, ScratchTestCase, crlf, exit_code, exit_line, full_path
+from harness import BANNER, ScratchTestCase, crlf, exit_code, exit_line, full_path, written_files
 
 # The worked example, one line a row.
 L = [
@@ -32,11 +32,6 @@ MAIN_MENUS_DONE = b"\nMain menu extraction completed for %s.\n\n"
 
 def name_line(where, plain):
     return b"    " + where + plain + b"\n"
-
-
-def on_disk(files):
-    """Expected files: generated texts (str keys, bytes values) get CR LF line ends."""
-    return {name: crlf(text) for name, text in files.items()}
 
 
 class GenerateTestCase(ScratchTestCase):
@@ -105,7 +100,7 @@ class WorkedExample(GenerateTestCase):
         out = directory.encode() + b"\\" if directory else b""
         stdout, progress, generated = split(out=out, **parts)
         prefix = directory + "/" if directory else ""
-        files = {prefix + name: text for name, text in on_disk(generated).items()}
+        files = {prefix + name: text for name, text in written_files(generated).items()}
         files["MENU.TXT"] = MENU
         inputs = {"MENU.TXT": MENU}
         if directory:
@@ -143,7 +138,7 @@ class WorkedExample(GenerateTestCase):
         stdout, progress, generated = submenu_split()
         done = self.run_brivel(["-gs", "-f", "MENU.TXT"], {"MENU.TXT": crlf(MENU)})
         self.check_run(done, stdout, BANNER + progress + SUBMENUS_DONE % b"MENU.TXT", 0,
-                       dict(on_disk(generated), **{"MENU.TXT": crlf(MENU)}))
+                       dict(written_files(generated), **{"MENU.TXT": crlf(MENU)}))
 
     def test_target_directory_with_trailing_separators(self):
         # One trailing separator of either kind goes; of two, the last goes and the
@@ -174,7 +169,7 @@ class WorkedExample(GenerateTestCase):
                     b"\nCreating structure file: A.str\n\nWriting header file: A.mnh\n"
                     b"Writing submenu file: S.mnu.\n",
                     BANNER + SUBMENUS_DONE % typed.encode(), 0,
-                    dict(on_disk({"A.str": b"; Header file - A.mnh\n    A.mnh\n  **S x\n"
+                    dict(written_files({"A.str": b"; Header file - A.mnh\n    A.mnh\n  **S x\n"
                                            b"    S.mnu\n",
                                   "A.mnh": b"lead\n", "S.mnu": b"s\n"}),
                          **{"menus/A.B.C": menu}))
@@ -268,7 +263,7 @@ class Routing(GenerateTestCase):
                 done = self.run_brivel([letters, "-f", "M"], {"M": menu})
                 ending = SUBMENUS_DONE if "s" in letters else MAIN_MENUS_DONE
                 self.check_run(done, stdout, BANNER + progress + ending % b"M", 0,
-                               dict(on_disk(generated), M=menu))
+                               dict(written_files(generated), M=menu))
 
     def test_duplicate_first_word_with_o_replaces_a_file_from_before_the_run(self):
         done = self.run_brivel(["-gso", "-f", "M"], {"M": b"**S one\n1\n", "S.mnu": b"old\n",
@@ -276,7 +271,7 @@ class Routing(GenerateTestCase):
         self.check_run(done,
                        b"\nCreating structure file: M.str\n\nWriting submenu file: S.mnu.\n",
                        BANNER + SUBMENUS_DONE % b"M", 0,
-                       dict(on_disk({"M.str": b"  **S one\n    S.mnu\n", "S.mnu": b"1\n"}),
+                       dict(written_files({"M.str": b"  **S one\n    S.mnu\n", "S.mnu": b"1\n"}),
                             M=b"**S one\n1\n"))
 
 

@@ -5,8 +5,8 @@ byte."""
 
 import unittest
 
-from harness import BANNER, exit_code, exit_line, read_files
-from test_generate import MAIN_MENUS_DONE, SUBMENUS_DONE, GenerateTestCase, on_disk
+from harness import BANNER, exit_code, exit_line, read_files, written_files
+from test_generate import MAIN_MENUS_DONE, SUBMENUS_DONE, GenerateTestCase
 
 PROMPT = b"Please enter a new filename - (no paths or extensions)\nFilename (<CR> to quit) : "
 TERMINATED = b"\n\nbrivel: Program terminated\n"
@@ -54,7 +54,7 @@ class Dialogue(GenerateTestCase):
         self.check_console(run, code,
                            asked + b"\n" + creating(b"M.str") + b"Writing submenu file: S.mnu.\n",
                            BANNER + SUBMENUS_DONE % b"M", 0,
-                           dict(on_disk({"M.str": b"  **S\n    S.mnu\n", "S.mnu": b"s\n"}), M=menu))
+                           dict(written_files({"M.str": b"  **S\n    S.mnu\n", "S.mnu": b"s\n"}), M=menu))
 
     def test_declining_a_piece_and_naming_another(self):
         menu = b"**S x\ns\n"
@@ -64,7 +64,7 @@ class Dialogue(GenerateTestCase):
                                   [(asked, "n\n"), (PROMPT, "NEW.TXT and more\n")])
         self.check_console(run, code, asked + PROMPT + b"\nWriting submenu file: OUT\\NEW.mnu.\n",
                            BANNER + SUBMENUS_DONE % b"M", 0,
-                           dict(on_disk({"OUT/M.str": b"  **S x\n    NEW.mnu\n",
+                           dict(written_files({"OUT/M.str": b"  **S x\n    NEW.mnu\n",
                                          "OUT/NEW.mnu": b"s\n"}),
                                 **{"M": menu, "OUT/S.mnu": b"old\n"}))
 
@@ -87,7 +87,7 @@ class Dialogue(GenerateTestCase):
                 run, code = self.converse([letters, "-f", "M"], {"M": menu}, turns)
                 self.check_console(run, code, b"".join(p for p, _ in turns) + rest,
                                    BANNER + SUBMENUS_DONE % b"M", 0,
-                                   dict(on_disk(generated), M=menu))
+                                   dict(written_files(generated), M=menu))
 
     def test_with_o_a_typed_name_of_a_file_this_run_wrote_is_asked_about_too(self):
         menu = b"**S one\n1\n**T two\n2\n**S three\n3\n"
@@ -98,7 +98,7 @@ class Dialogue(GenerateTestCase):
         run, code = self.converse(["-gso", "-f", "M"], {"M": menu}, turns)
         self.check_console(run, code, b"".join(p for p, _ in turns) + b"\nWriting submenu file: U.mnu.\n",
                            BANNER + SUBMENUS_DONE % b"M", 0,
-                           dict(on_disk({"M.str": b"  **S one\n    S.mnu\n  **T two\n    T.mnu\n"
+                           dict(written_files({"M.str": b"  **S one\n    S.mnu\n  **T two\n    T.mnu\n"
                                                   b"  **S three\n    U.mnu\n",
                                          "S.mnu": b"1\n", "T.mnu": b"2\n", "U.mnu": b"3\n"}),
                                 M=menu))
@@ -111,7 +111,7 @@ class Dialogue(GenerateTestCase):
         # The structure file keeps the header line; only the name line has the new name.
         self.check_console(run, code, asked + b"\nWriting main menu file: MAIN.mnu.\n",
                            BANNER + MAIN_MENUS_DONE % b"M", 0,
-                           dict(on_disk({"M.str": b"***MAINMENU12 Title\n    MAIN.mnu\n",
+                           dict(written_files({"M.str": b"***MAINMENU12 Title\n    MAIN.mnu\n",
                                          "MAIN.mnu": b"m\n"}), M=menu))
 
     def test_too_long_names_show_the_menu_file_or_the_saved_header(self):
@@ -131,7 +131,7 @@ class Dialogue(GenerateTestCase):
         self.check_console(
             run, code, b"".join(p for p, _ in turns) + b"\nWriting submenu file: S.mnu.\n",
             BANNER + b"Writing main menu file: BODY.mnu\n" + SUBMENUS_DONE % b"LONGMENUNAME.TXT",
-            0, dict(on_disk({"MENU.str": b"; Header file - HEAD.mnh\n    HEAD.mnh\n"
+            0, dict(written_files({"MENU.str": b"; Header file - HEAD.mnh\n    HEAD.mnh\n"
                                          b"***LONGMAINNAME x\n    BODY.mnu\n  **S\n    S.mnu\n",
                              "HEAD.mnh": b"lead\n", "BODY.mnu": b"body\n", "S.mnu": b""}),
                     **{"LONGMENUNAME.TXT": menu}))
@@ -165,7 +165,7 @@ class Dialogue(GenerateTestCase):
                 run, code = self.converse(args, dict(others, M=menu), turns)
                 self.check_console(run, code, b"".join(p for p, _ in turns) + rest,
                                    BANNER + message + exit_line(status), exit_code(status),
-                                   dict(on_disk(generated), M=menu, **others))
+                                   dict(written_files(generated), M=menu, **others))
 
     def test_ending_the_run_at_a_question(self):
         menu = b"**A\na\n**S\ns\n"
@@ -187,7 +187,7 @@ class Dialogue(GenerateTestCase):
                 # structure file of an unfinished split is not left.
                 self.check_console(run, code, b"".join(p for p, _ in turns), BANNER + ending,
                                    expected_code,
-                                   dict(on_disk({"A.mnu": b"a\n"}), **{"M": menu, "S.mnu": b"old\n"}))
+                                   dict(written_files({"A.mnu": b"a\n"}), **{"M": menu, "S.mnu": b"old\n"}))
 
     def test_agreeing_to_replace_the_menu_file_itself(self):
         menu = b"**S\ns\n"
@@ -228,7 +228,7 @@ class Dialogue(GenerateTestCase):
         run, code = self.converse(["-gm", "-f", "M"], {"M": menu}, turns)
         self.check_console(run, code, b"".join(p for p, _ in turns) + rest,
                            BANNER + MAIN_MENUS_DONE % b"M", 0,
-                           dict(on_disk(dict(pieces, **{"M.str": structure})), M=menu))
+                           dict(written_files(dict(pieces, **{"M.str": structure})), M=menu))
 
 
 if __name__ == "__main__":

@@ -8,8 +8,8 @@ import subprocess
 import threading
 import unittest
 
-from harness import PROGRAM, Result, posix_only, read_files, write_files
-from test_generate import GenerateTestCase, on_disk
+from harness import PROGRAM, Result, posix_only, read_files, write_files, written_files
+from test_generate import GenerateTestCase
 
 CREATING = b"\nCreating structure file: M.str\n\n"
 
@@ -94,7 +94,7 @@ class SplitFailures(GenerateTestCase):
                 menu_name = MENU_NAMES.get(name, "M")
                 inputs = dict(others, **{os.path.normpath(menu_name): menu})
                 done = self.run_brivel(letters[:1] + ["-f", menu_name] + letters[1:], inputs)
-                expected = dict(on_disk(generated), **{os.path.normpath(menu_name): menu})
+                expected = dict(written_files(generated), **{os.path.normpath(menu_name): menu})
                 expected.update({k: v for k, v in others.items() if v is not None})
                 self.check_failure(done, stdout, message, status, expected)
 
@@ -105,7 +105,7 @@ class SplitFailures(GenerateTestCase):
                 os.symlink("/dev/full", os.path.join(self.dir, piece))
                 done = self.run_brivel([letters, "-f", "M"], {"M": menu})
                 self.check_failure(done, stdout, b"brivel: Write error on %s.\n" % piece.encode(),
-                                   -224, dict(on_disk(generated), M=menu), progress)
+                                   -224, dict(written_files(generated), M=menu), progress)
 
     @posix_only("a FIFO")
     def test_fifo_menu_file_cannot_be_rewound(self):

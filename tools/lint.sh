@@ -1,7 +1,7 @@
 #!/bin/sh
 # Lints the sources: clang-format (the committed .clang-format) over every header and
-# source file of src/, and clang-tidy (the committed .clang-tidy, warnings as errors)
-# over every source file of src/ except the unit tests. clang-tidy reads the compile
+# source file of src/, fuzz/ and bench/, and clang-tidy (the committed .clang-tidy,
+# warnings as errors) over every source file of src/ except the unit tests. clang-tidy reads the compile
 # commands of a configured build directory, $LINT_BUILD (default build/lint), which is
 # configured here so that new files are seen. With the mingw-w64 cross compiler and wine
 # at hand, the Windows host's files are checked as well, against a cross build.
@@ -19,7 +19,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 failed=0
 
 echo "== clang-format =="
-sources=$(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+sources=$(find src fuzz bench -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 if [ -n "$sources" ]; then
   # shellcheck disable=SC2086  # the names hold no blanks
   if ! "$clang_format" --dry-run --Werror $sources; then

@@ -250,13 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Console, ReadAnswerTest, ::testing::ValuesIn(kAnswerCas
 /// The arguments of one dialogue, and what it returned and wrote.
 struct Dialogue {
   std::string kind = "output menu";
-  std::string name;
+  std::string proposal;
   std::string extension = ".mnu";
   std::string directory{};
   bool overwrite = false;
   std::string header = "**MAIN MENU\n";
-  std::string plain_name = "unset";
-  int result = 99;
+  ChosenName chosen{};
   std::string output{};
 };
 
@@ -269,8 +268,8 @@ class OutputNameTest : public ConsoleTest {
   }
 
   static void call(Dialogue& d) {
-    d.result = choose_output_name(d.kind, d.name, d.extension, d.plain_name, d.directory,
-                                  d.overwrite, d.header);
+    d.chosen = choose_output_name({d.kind, d.proposal, d.extension, d.directory, d.header},
+                                  OverwriteRule(d.overwrite));
   }
 
   /// Expects the dialogue to end the run with `reason` after writing `output`.
@@ -290,21 +289,21 @@ class OutputNameTest : public ConsoleTest {
 
 TEST_F(OutputNameTest, WorkedExample) {
   make("C:/MENUS/MAIN.mnu");
-  Dialogue d{.name = "MAIN MENU", .directory = "C:\\MENUS"};
+  Dialogue d{.proposal = "MAIN MENU", .directory = "C:\\MENUS"};
   run(d, "\nMAINMENU2\nMAIN2.TXT\n");
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "C:\\MENUS\\MAIN2.mnu");
-  EXPECT_EQ(d.plain_name, "MAIN2.mnu");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "C:\\MENUS\\MAIN2.mnu");
+  EXPECT_EQ(d.chosen.plain_name, "MAIN2.mnu");
   EXPECT_EQ(d.output, "\nOutput menu file C:\\MENUS\\MAIN.mnu exists - overwrite <n>: " +
                           replaced() + "\nEntered filename MAINMENU2 to long\n" + replaced());
 }
 
 TEST_F(OutputNameTest, NewFileIsChosenSilently) {
-  Dialogue d{.kind = "structure", .name = "MENU", .extension = ".str"};
+  Dialogue d{.kind = "structure", .proposal = "MENU", .extension = ".str"};
   run(d);
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "MENU.str");
-  EXPECT_EQ(d.plain_name, "MENU.str");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "MENU.str");
+  EXPECT_EQ(d.chosen.plain_name, "MENU.str");
   EXPECT_EQ(d.output, "");
 }
 
@@ -317,10 +316,10 @@ TEST_F(OutputNameTest, CutsLeaveOnePlainWord) {
   };
   for (const auto& [proposal, plain_name] : cases) {
     SCOPED_TRACE(proposal);
-    Dialogue d{.name = proposal};
+    Dialogue d{.proposal = proposal};
     run(d);
-    EXPECT_EQ(d.result, kNameChosen);
-    EXPECT_EQ(d.plain_name, plain_name);
+    EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+    EXPECT_EQ(d.chosen.plain_name, plain_name);
     EXPECT_EQ(d.output, "");
   }
 }
@@ -330,27 +329,27 @@ TEST_F(OutputNameTest, DirectoryJoinsWithOneSeparator) {
       {"OUT", "OUT\\X.mnu"}, {"OUT\\", "OUT\\X.mnu"}, {"OUT/", "OUT/X.mnu"}, {"\\", "\\X.mnu"}};
   for (const auto& [directory, path] : cases) {
     SCOPED_TRACE(directory);
-    Dialogue d{.name = "X", .directory = directory};
+    Dialogue d{.proposal = "X", .directory = directory};
     run(d);
-    EXPECT_EQ(d.name, path);
-    EXPECT_EQ(d.plain_name, "X.mnu");
+    EXPECT_EQ(d.chosen.path, path);
+    EXPECT_EQ(d.chosen.plain_name, "X.mnu");
   }
 }
 
-TEST_F(OutputNameTest, EmptyProposalChangesNothing) {
-  Dialogue d{.name = ""};
+TEST_F(OutputNameTest, EmptyProposalAsksNothing) {
+  Dialogue d{.proposal = ""};
   run(d, "NEW\n");
-  EXPECT_EQ(d.result, kEmptyProposal);
-  EXPECT_EQ(d.name, "");
-  EXPECT_EQ(d.plain_name, "unset");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kEmptyProposal);
+  EXPECT_EQ(d.chosen.path, "");
+  EXPECT_EQ(d.chosen.plain_name, "");
   EXPECT_EQ(d.output, "");
 }
 
 TEST_F(OutputNameTest, TooLongOnFirstPassNamesTheHeader) {
-  Dialogue d{.name = "ABCDEFGHI MENU"};
+  Dialogue d{.proposal = "ABCDEFGHI MENU"};
   run(d, "NEW\n");
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "NEW.mnu");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "NEW.mnu");
   EXPECT_EQ(
       d.output,
       "\nFor menu header: **MAIN MENU\nExtracted output menu filename ABCDEFGHI is to long.\n" +
@@ -358,12 +357,14 @@ TEST_F(OutputNameTest, TooLongOnFirstPassNamesTheHeader) {
 }
 
 TEST_F(OutputNameTest, BothTestsFailTogetherWithOnePrompt) {
-  Dialogue d{
-      .kind = "structure", .name = "A:BCDEFGHI", .extension = ".str", .header = "menus/A:BCDEFGHI"};
+  Dialogue d{.kind = "structure",
+             .proposal = "A:BCDEFGHI",
+             .extension = ".str",
+             .header = "menus/A:BCDEFGHI"};
   run(d, "X/YZABCDEF\nC:NEW\nOK\n");
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "OK.str");
-  EXPECT_EQ(d.plain_name, "OK.str");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "OK.str");
+  EXPECT_EQ(d.chosen.plain_name, "OK.str");
   EXPECT_EQ(d.output,
             "\nInvalid character in structure filename A:BCDEFGHI.\n"
             "\nFor menu header: menus/A:BCDEFGHIExtracted structure filename A:BCDEFGHI is to "
@@ -377,42 +378,42 @@ TEST_F(OutputNameTest, ControlCharactersAndAsterisksAreInvalidCharacters) {
   // Each would make a name that the structure file cannot give back: "\rA.mnu" reads as
   // a blank line and "**A.mnu" as a header, so the build would leave the piece out.
   for (const std::string& name : {"AB\0C"s, "\rA"s, "**A"s, "A*"s, "A\x1b"s, "A\x7f"s}) {
-    Dialogue d{.name = name};
+    Dialogue d{.proposal = name};
     run(d, "ABC\n");
-    EXPECT_EQ(d.name, "ABC.mnu");
+    EXPECT_EQ(d.chosen.path, "ABC.mnu");
     EXPECT_EQ(d.output, "\nInvalid character in output menu filename " + name + ".\n" + replaced());
   }
 }
 
 TEST_F(OutputNameTest, NamesThatDosAndWindowsCannotHoldAreRefused) {
   for (const std::string& name : {"A?"s, "A\"B"s, "<A"s, "A>"s, "A|B"s}) {
-    Dialogue d{.name = name};
+    Dialogue d{.proposal = name};
     run(d, "ABC\n");
     EXPECT_EQ(d.output, "\nInvalid character in output menu filename " + name + ".\n" + replaced());
   }
   // Device names in any case, after the cuts; the names next to them are ordinary.
   for (const std::string& name : {"CON"s, "con"s, "Prn"s, "AUX"s, "NUL.TXT"s, "CLOCK$"s, "conin$"s,
                                   "CONOUT$"s, "Com1"s, "COM9"s, "lpt1"s, "LPT9 x"s}) {
-    Dialogue d{.kind = "header", .name = name, .extension = ".mnh"};
+    Dialogue d{.kind = "header", .proposal = name, .extension = ".mnh"};
     run(d, "ABC\n");
-    EXPECT_EQ(d.name, "ABC.mnh");
+    EXPECT_EQ(d.chosen.path, "ABC.mnh");
     const std::string cut = name.substr(0, name.find_first_of(". "));
     EXPECT_EQ(d.output, "\nReserved header filename " + cut + ".\n" + replaced());
   }
   for (const std::string& name : {"COM0"s, "LPT10"s, "CONX"s, "CON1"s, "NULL"s, "\xc7ON"s}) {
-    Dialogue d{.name = name};
+    Dialogue d{.proposal = name};
     run(d);
-    EXPECT_EQ(d.result, kNameChosen);
-    EXPECT_EQ(d.name, name + ".mnu");
+    EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+    EXPECT_EQ(d.chosen.path, name + ".mnu");
     EXPECT_EQ(d.output, "");
   }
 }
 
 TEST_F(OutputNameTest, NameEmptiedByTheCutsIsRefused) {
-  Dialogue d{.kind = "header", .name = "   ", .extension = ".mnh"};
+  Dialogue d{.kind = "header", .proposal = "   ", .extension = ".mnh"};
   run(d, ".mnh\n  \nH\n");
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "H.mnh");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "H.mnh");
   const std::string refusal = "\nEmpty header filename.\n" + replaced();
   EXPECT_EQ(d.output, refusal + refusal + refusal);
 }
@@ -424,9 +425,9 @@ TEST_F(OutputNameTest, OverwriteQuestionNamesTheKindWithACapital) {
   make("OUT/MENU.x");
   for (const auto& [kind, shown] : kinds) {
     SCOPED_TRACE(kind);
-    Dialogue d{.kind = kind, .name = "MENU", .extension = ".x", .directory = "OUT"};
+    Dialogue d{.kind = kind, .proposal = "MENU", .extension = ".x", .directory = "OUT"};
     run(d, "y\n");
-    EXPECT_EQ(d.result, kNameChosen);
+    EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
     EXPECT_EQ(d.output, "\n" + shown + " file OUT\\MENU.x exists - overwrite <n>: \n");
   }
 }
@@ -438,11 +439,11 @@ TEST_F(OutputNameTest, OnlyAFirstYAgreesToOverwrite) {
   make("MENU.mnu");
   for (const auto& [answer, agrees] : answers) {
     SCOPED_TRACE(answer);
-    Dialogue d{.name = "MENU"};
+    Dialogue d{.proposal = "MENU"};
     run(d, answer + "\nNEW\n");
     const std::string question = "\nOutput menu file MENU.mnu exists - overwrite <n>: ";
-    EXPECT_EQ(d.result, kNameChosen);
-    EXPECT_EQ(d.name, agrees ? "MENU.mnu" : "NEW.mnu");
+    EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+    EXPECT_EQ(d.chosen.path, agrees ? "MENU.mnu" : "NEW.mnu");
     EXPECT_EQ(d.output, question + (agrees ? "\n" : replaced()));
   }
 }
@@ -450,21 +451,21 @@ TEST_F(OutputNameTest, OnlyAFirstYAgreesToOverwrite) {
 TEST_F(OutputNameTest, LaterPassesAskInTheirOwnWords) {
   make("A.str");
   make("B.str/");
-  Dialogue d{.kind = "structure", .name = "A", .extension = ".str"};
+  Dialogue d{.kind = "structure", .proposal = "A", .extension = ".str"};
   // A directory counts as existing as well.
   run(d, "n\nB.STR\nY\n");
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "B.str");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "B.str");
   EXPECT_EQ(d.output, "\nStructure file A.str exists - overwrite <n>: " + replaced() +
                           "\nEntered file B.str exists - overwrite <n>: \n");
 }
 
 TEST_F(OutputNameTest, OverwriteFlagAcceptsAnExistingFileAfterTheTests) {
   make("LONGNAME.mnu");
-  Dialogue d{.name = "LONGNAMES", .overwrite = true};
+  Dialogue d{.proposal = "LONGNAMES", .overwrite = true};
   run(d, "LONGNAME\n");
-  EXPECT_EQ(d.result, kNameChosen);
-  EXPECT_EQ(d.name, "LONGNAME.mnu");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+  EXPECT_EQ(d.chosen.path, "LONGNAME.mnu");
   EXPECT_EQ(d.output,
             "\nFor menu header: **MAIN MENU\nExtracted output menu filename LONGNAMES is to "
             "long.\n" +
@@ -473,11 +474,11 @@ TEST_F(OutputNameTest, OverwriteFlagAcceptsAnExistingFileAfterTheTests) {
 
 TEST_F(OutputNameTest, FivePassesThenNoName) {
   make("A.mnu");
-  Dialogue d{.name = "A"};
+  Dialogue d{.proposal = "A"};
   // The fifth typed name would be accepted, but it is never tested.
   run(d, "\nTOOLONGNAME\nB:\n  \nC:D\nOK.TXT\n");
-  EXPECT_EQ(d.result, kNoAcceptableName);
-  EXPECT_EQ(d.name, "OK.TXT");
+  EXPECT_EQ(d.chosen.outcome, NameOutcome::kNoAcceptableName);
+  EXPECT_EQ(d.chosen.path, "");
   EXPECT_EQ(d.output, "\nOutput menu file A.mnu exists - overwrite <n>: " + replaced() +
                           "\nEntered filename TOOLONGNAME to long\n" + replaced() +
                           "\nInvalid character in output menu filename B:.\n" + replaced() +
@@ -488,7 +489,7 @@ TEST_F(OutputNameTest, FivePassesThenNoName) {
 // The run ends through the dialogue.
 
 TEST_F(OutputNameTest, EmptyReplacementCancelsTheRun) {
-  Dialogue d{.name = "ABCDEFGHI"};
+  Dialogue d{.proposal = "ABCDEFGHI"};
   expect_terminated(d, "\n", "Cancelled by user.",
                     "\nFor menu header: **MAIN MENU\nExtracted output menu filename ABCDEFGHI "
                     "is to long.\n" +
@@ -496,7 +497,7 @@ TEST_F(OutputNameTest, EmptyReplacementCancelsTheRun) {
 }
 
 TEST_F(OutputNameTest, FifthAnswerIsStillRead) {
-  Dialogue d{.name = "A:"};
+  Dialogue d{.proposal = "A:"};
   const std::string refused = "\nInvalid character in output menu filename A:.\n";
   expect_terminated(d, "A:\nA:\nA:\nA:\n\n", "Cancelled by user.",
                     refused + replaced() + refused + replaced() + refused + replaced() + refused +
@@ -514,7 +515,7 @@ TEST_F(OutputNameTest, InvalidAnswersEndTheRun) {
   };
   for (const auto& [typed, output] : cases) {
     SCOPED_TRACE(typed);
-    Dialogue d{.name = "MENU"};
+    Dialogue d{.proposal = "MENU"};
     expect_terminated(d, typed, "Invalid character entered.", output);
   }
 }

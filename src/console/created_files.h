@@ -1,10 +1,9 @@
 // The record of the files that one run has created. A split may create a file for every
 // header of a menu file of any size, so the record keeps a 64-bit hash of each path, not
-// the path: 8 bytes a slot in flat tables. Two paths that share a hash only make the
+// the path: 8 bytes a slot in one flat table. Two paths that share a hash only make the
 // dialogue ask about a file that it could have replaced: the safe side.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,16 +19,9 @@ class CreatedFiles {
   bool contains(std::string_view path) const;
 
  private:
-  /// One table of keys with linear probing; 0 marks an empty slot, and a key is never 0.
-  struct Table {
-    std::vector<std::uint64_t> slots;
-    std::size_t count = 0;
-  };
-  /// The keys are spread over many small tables, each growing on its own, so that a
-  /// growing table never holds a copy of the whole record.
-  static constexpr std::size_t kTables = 256;
-
-  std::array<Table, kTables> tables_;
+  /// The keys with linear probing; 0 marks an empty slot, and a key is never 0.
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace brivel

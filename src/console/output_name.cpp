@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/answer.h"
 #include "console/ending.h"
@@ -23,15 +25,6 @@ constexpr std::size_t kBaseNameLimit = 8;
 constexpr std::string_view kPathCharacters = ":./\\";
 constexpr std::string_view kForbiddenCharacters = "*?\"<>|";
 constexpr std::string_view kBlanks = " \t";
-
-/// What stays the same through every pass of one dialogue.
-struct Request {
-  std::string_view kind;
-  std::string_view extension;
-  std::string_view directory;
-  const OverwriteRule& overwrite;
-  std::string_view header;
-};
 
 /// Writes each text to standard output in turn.
 void write_texts(std::initializer_list<std::string_view> texts) {
@@ -78,7 +71,7 @@ bool is_device_name(std::string_view name) {
 }
 
 /// Writes the too-long message, which names the header on the first pass.
-void report_too_long(const Request& request, std::string_view name, int pass) {
+void report_too_long(const NameRequest& request, std::string_view name, int pass) {
   if (pass == 1) {
     write_texts({"\nFor menu header: ", request.header, "Extracted ", request.kind, " filename ",
                  name, " is to long.\n"});
@@ -88,7 +81,7 @@ void report_too_long(const Request& request, std::string_view name, int pass) {
 }
 
 /// Writes why `name` cannot be a base name; false when it can.
-bool report_refusal(const Request& request, std::string_view name, int pass) {
+bool report_refusal(const NameRequest& request, std::string_view name, int pass) {
   if (name.empty()) {
     // Nothing but an extension would be left: no such file is ever made.
     write_texts({"\nEmpty ", request.kind, " filename.\n"});
@@ -114,7 +107,7 @@ std::string capitalised(std::string_view kind) {
 }
 
 /// Asks whether the existing `path` may be replaced; true when the answer begins with y.
-bool user_agrees_to_overwrite(const Request& request, std::string_view path, int pass) {
+bool user_agrees_to_overwrite(const NameRequest& request, std::string_view path, int pass) {
   if (pass == 1) {
     write_texts({"\n", capitalised(request.kind), " file ", path, " exists - overwrite <n>: "});
   } else {
@@ -141,33 +134,38 @@ void ask_for_replacement(std::string& name) {
   name = answer;
 }
 
-/// Runs one pass on `name`; true when it settles the path to create.
-bool pass_settles_name(const Request& request, std::string& name, std::string& plain_name,
-                       int pass) {
+/// The answer of a dialogue that settled no name, for `why`.
+ChosenName no_name(NameOutcome why) { return {.outcome = why, .path = {}, .plain_name = {}}; }
+
+/// Runs one pass on `name`: the name that it settles, or nothing when the name is refused
+/// or the user declines to replace its file.
+std::optional<ChosenName> settle_in_pass(const NameRequest& request, const OverwriteRule& overwrite,
+                                         std::string& name, int pass) {
   cut_to_base_name(name);
-  if (report_refusal(request, name, pass)) return false;
-  name.append(request.extension);
-  plain_name = name;
-  name = join_dos_path(request.directory, plain_name);
+  if (report_refusal(request, name, pass)) return std::nullopt;
+  std::string plain_name = name + std::string(request.extension);
+  std::string path = join_dos_path(request.directory, plain_name);
   // The rule first: with o, a name that this run has not made needs no existence test.
-  if (request.overwrite.replaces_without_asking(name) || !path_exists(name)) return true;
-  return user_agrees_to_overwrite(request, name, pass);
+  const bool accepted = overwrite.replaces_without_asking(path) || !path_exists(path) ||
+                        user_agrees_to_overwrite(request, path, pass);
+  if (!accepted) return std::nullopt;
+  return ChosenName{NameOutcome::kChosen, std::move(path), std::move(plain_name)};
 }
 
 }  // namespace
 
-int choose_output_name(std::string_view kind, std::string& name, std::string_view extension,
-                       std::string& plain_name, std::string_view directory,
-                       const OverwriteRule& overwrite, std::string_view header) {
-  if (name.empty()) return kEmptyProposal;
-  const Request request{kind, extension, directory, overwrite, header};
+ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite) {
+  if (request.proposal.empty()) return no_name(NameOutcome::kEmptyProposal);
+  std::string name(request.proposal);
   for (int pass = 1; pass <= kPasses; ++pass) {
-    if (pass_settles_name(request, name, plain_name, pass)) return kNameChosen;
+    if (std::optional<ChosenName> chosen = settle_in_pass(request, overwrite, name, pass)) {
+      return *std::move(chosen);
+    }
     // The answer after the last pass is read, so an empty one still ends the run, but
     // it is never tested.
     ask_for_replacement(name);
   }
-  return kNoAcceptableName;
+  return no_name(NameOutcome::kNoAcceptableName);
 }
 
 }  // namespace brivel

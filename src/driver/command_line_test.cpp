@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -181,9 +182,22 @@ INSTANTIATE_TEST_SUITE_P(
         SuccessCase{{"-bl", "-f", std::string("a\0b", 3)},
                     build(std::string("a\0b", 3), "", true)}));
 
+/// True when `line` asks for the generate command: one of its words begins with -g.
+bool asks_to_generate(const Words& line) {
+  return std::any_of(line.begin(), line.end(),
+                     [](const std::string& word) { return word.starts_with("-g"); });
+}
+
+/// True when `settings` hold the settings of one command alone: a generate mode with none
+/// of the build's letters, or no generate mode and no include value.
+bool is_one_command(const RunSettings& settings) {
+  if (settings.generate_mode == GenerateMode::kNone) return settings.include_value == 0;
+  return !settings.list && settings.output_menu_name.empty();
+}
+
 // Every short command line made of these words is checked without a fault, and its
 // result is consistent: a message exactly when it fails, a source name and one command
-// when it succeeds.
+// when it succeeds, the command that its words ask for.
 TEST(CommandLineSweep, EveryResultIsConsistent) {
   const Words tokens = {"-", "-b", "-bm", "-bl", "-g", "-gl", "-gi", "-f", "-d", "x", "", "-X"};
   std::vector<Words> lines = {{}};
@@ -196,6 +210,9 @@ TEST(CommandLineSweep, EveryResultIsConsistent) {
       ASSERT_EQ(result.status == 0, result.message.empty()) << testing::PrintToString(line);
       if (result.status == 0) {
         ASSERT_FALSE(result.settings.source_name.empty()) << testing::PrintToString(line);
+        ASSERT_TRUE(is_one_command(result.settings)) << testing::PrintToString(line);
+        ASSERT_EQ(result.settings.generate_mode != GenerateMode::kNone, asks_to_generate(line))
+            << testing::PrintToString(line);
       }
       for (const std::string& token : tokens) {
         longer.push_back(line);

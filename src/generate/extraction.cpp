@@ -11,10 +11,27 @@
 namespace brivel {
 namespace {
 
-/// Writes a header line to the structure file after `prefix`, with a line end even when
-/// the menu file's last line had none, so that a name line after it stands on its own.
-/// A line longer than one read of the structure file is cut to fit it: its rest would
-/// read back as a line of its own (a name or a header that the menu file never had),
+/// What the pass carries from one line to the next, beside the run.
+struct Pass {
+  explicit Pass(Generation& run)
+      : run(run), proposal(name_after_directory(run.menu_name)), shown_header(run.menu_name) {}
+
+  Generation& run;
+  GeneratedFile output;      // the piece being written, when its file is open
+  bool header_seen = false;  // a header has been read, so a piece without one is a body file
+  std::string proposal;      // the name for the next piece: the menu file's, then each header's
+  std::string shown_header;  // shown when a body file's name is too long: the last main header
+};
+
+/// The indentation of a wanted header in the structure file: two blanks for a submenu.
+std::string_view wanted_indent(GenerateMode mode) {
+  return mode == GenerateMode::kMainMenus ? "" : "  ";
+}
+
+/// Writes the header line last read to the structure file after `prefix`, with a line end
+/// even when the menu file's last line had none, so that a name line after it stands on
+/// its own. A line longer than one read of the structure file is cut to fit it: its rest
+/// would read back as a line of its own (a name or a header that the menu file never had),
 /// while the build only ever takes the first word of a header line.
 Status write_structure_header(Generation& run, std::string_view prefix) {
   std::string text = std::string(prefix) + run.line;
@@ -24,122 +41,152 @@ Status write_structure_header(Generation& run, std::string_view prefix) {
   return write_generated(run.structure, text);
 }
 
-/// Announces the header file or a body file just opened and records it in the
-/// structure file.
-Status record_piece(Generation& run, bool header_file) {
+/// Announces the header file or a body file just opened as `plain_name` and records it in
+/// the structure file.
+Status record_piece(Pass& pass, bool header_file, std::string_view plain_name) {
+  Generation& run = pass.run;
   if (header_file) {
-    write_output("Writing header file: " + run.output.path + "\n");
-    const Status comment = write_generated(run.structure, "; Header file - " + run.plain + "\n");
+    write_output("Writing header file: " + pass.output.path + "\n");
+    const Status comment =
+        write_generated(run.structure, "; Header file - " + std::string(plain_name) + "\n");
     if (comment != status::kSuccess) return comment;
   } else {
     // The one progress message that goes to standard error.
-    write_error("Writing main menu file: " + run.output.path + "\n");
+    write_error("Writing main menu file: " + pass.output.path + "\n");
   }
-  return write_generated(run.structure, name_line(run));
+  return write_generated(run.structure, name_line(run, plain_name));
 }
 
 /// The header file or a body file, for a line that finds no output file open.
-Status start_piece(Generation& run) {
-  const bool header_file = !run.header_seen;
+Status start_piece(Pass& pass) {
+  const bool header_file = !pass.header_seen;
   const std::string_view kind = header_file ? "header" : "output menu";
-  if (choose_generated_name(run, kind, header_file ? ".mnh" : ".mnu", run.saved_header) != 0) {
+  const ChosenName name = choose_generated_name(pass.run, kind, header_file ? ".mnh" : ".mnu",
+                                                pass.proposal, pass.shown_header);
+  if (!name.chosen()) {
     return report_failure(status::kNoPieceName, {"brivel: Can not make ", kind, " filename.\n"});
   }
-  const Status opened = open_generated(run, run.output, status::kPieceNotOpened,
+  const Status opened = open_generated(pass.run, pass.output, name, status::kPieceNotOpened,
                                        "brivel: Can not open ", " file for writing.\n");
-  return opened != status::kSuccess ? opened : record_piece(run, header_file);
+  return opened != status::kSuccess ? opened : record_piece(pass, header_file, name.plain_name);
 }
 
-Status handle_ordinary_line(Generation& run) {
-  if (!run.output.file.is_open()) {
-    if (const Status started = start_piece(run); started != status::kSuccess) return started;
+Status handle_ordinary_line(Pass& pass) {
+  if (!pass.output.file.is_open()) {
+    if (const Status started = start_piece(pass); started != status::kSuccess) return started;
   }
-  return write_generated(run.output, run.line);
+  return write_generated(pass.output, pass.run.line);
 }
 
-/// Records a wanted header and its file in the structure file; with option i the header
-/// line is a comment there and travels as the first line of its menu file instead.
-Status record_wanted_menu(Generation& run) {
+/// Records the wanted header last read and its file `plain_name` in the structure file;
+/// with option i the header line is a comment there and travels as the first line of its
+/// menu file instead.
+Status record_wanted_menu(Pass& pass, std::string_view plain_name) {
+  Generation& run = pass.run;
   std::string prefix(run.include_headers ? ";" : "");
-  prefix.append(run.indent);
+  prefix.append(wanted_indent(run.mode));
   Status result = write_structure_header(run, prefix);
-  if (result == status::kSuccess) result = write_generated(run.structure, name_line(run));
+  if (result == status::kSuccess) {
+    result = write_generated(run.structure, name_line(run, plain_name));
+  }
   if (result == status::kSuccess && run.include_headers) {
-    result = write_generated(run.output, run.line);
+    result = write_generated(pass.output, run.line);
   }
   return result;
 }
 
 /// A wanted header starts a menu file named after it, replacing any open output file.
-Status start_wanted_menu(Generation& run) {
-  if (choose_generated_name(run, "output menu", ".mnu", run.line) != 0) {
+Status start_wanted_menu(Pass& pass) {
+  Generation& run = pass.run;
+  const ChosenName name =
+      choose_generated_name(run, "output menu", ".mnu", pass.proposal, run.line);
+  if (!name.chosen()) {
     return report_failure(status::kNoWantedMenuName,
                           {"brivel: Can not make output menu filename.\n"});
   }
   const Status open_failure =
-      run.output.file.is_open() ? status::kWantedMenuNotReopened : status::kWantedMenuNotOpened;
-  const Status opened = open_generated(run, run.output, open_failure,
+      pass.output.file.is_open() ? status::kWantedMenuNotReopened : status::kWantedMenuNotOpened;
+  const Status opened = open_generated(run, pass.output, name, open_failure,
                                        "brivel: Can not open menu file ", " for writing.\n");
   if (opened != status::kSuccess) return opened;
   write_output(run.mode == GenerateMode::kMainMenus ? "Writing main menu file: "
                                                     : "Writing submenu file: ");
-  write_output(run.output.path + ".\n");
-  return record_wanted_menu(run);
+  write_output(pass.output.path + ".\n");
+  return record_wanted_menu(pass, name.plain_name);
 }
 
 /// In mode 2 a main menu header ends the open piece and goes to the structure file only;
-/// its name text stays proposed for the body file that ordinary lines after it start.
-Status write_main_menu_header(Generation& run) {
-  if (const Status closed = close_generated(run.output); closed != status::kSuccess) {
+/// its name text stays proposed for the body file that ordinary lines after it start, and
+/// the header is the one shown if that name is too long.
+Status write_main_menu_header(Pass& pass) {
+  Generation& run = pass.run;
+  if (const Status closed = close_generated(pass.output); closed != status::kSuccess) {
     return closed;
   }
-  run.saved_header = run.line;
+  pass.shown_header = run.line;
   write_output("Writing main menu header to structure file: " + run.line);
   return write_structure_header(run, "");
 }
 
-Status handle_header_line(Generation& run, ReaderResult kind) {
-  run.proposed = header_name_text(run.line);
-  run.header_seen = true;
-  if (kind == run.wanted_header) return start_wanted_menu(run);
-  if (run.mode == GenerateMode::kSubmenus) return write_main_menu_header(run);
+Status handle_header_line(Pass& pass, ReaderResult kind) {
+  Generation& run = pass.run;
+  pass.proposal = header_name_text(run.line);
+  pass.header_seen = true;
+  if (kind == wanted_header(run.mode)) return start_wanted_menu(pass);
+  if (run.mode == GenerateMode::kSubmenus) return write_main_menu_header(pass);
   // In mode 3 a submenu header belongs to the open file, if there is one.
-  return run.output.file.is_open() ? write_generated(run.output, run.line) : status::kSuccess;
+  return pass.output.file.is_open() ? write_generated(pass.output, run.line) : status::kSuccess;
 }
 
 /// Closes the files of a pass that read the whole menu file.
-Status finish_pass(Generation& run) {
-  if (const Status closed = close_generated(run.output); closed != status::kSuccess) {
+Status finish_pass(Pass& pass) {
+  if (const Status closed = close_generated(pass.output); closed != status::kSuccess) {
     return closed;
   }
-  if (const Status closed = close_generated(run.structure); closed != status::kSuccess) {
+  if (const Status closed = close_generated(pass.run.structure); closed != status::kSuccess) {
     return closed;
   }
-  run.menu.close();
+  pass.run.menu.close();
   return status::kSuccess;
+}
+
+/// What stopped a copy into the piece, as the reader's result for the line that stopped
+/// it (a header) or for the end that it met.
+ReaderResult stopping_line(const CopyEnd& end) {
+  if (end.stop == CopyStop::kHeader) return end.header;
+  return end.stop == CopyStop::kEndOfFile ? kEndOfFile : kReadFailure;
+}
+
+/// Reads the menu file to its end, handing each line to its handler; where a piece is
+/// open, the ordinary lines that follow are copied into it first.
+Status run_pass(Pass& pass) {
+  Generation& run = pass.run;
+  LineCopy copy(run.menu, run.line, CopyUntil::kHeader);
+  for (;;) {
+    ReaderResult result = 0;
+    if (pass.output.file.is_open()) {
+      const CopyEnd end = copy.copy_to(pass.output.file);
+      if (end.stop == CopyStop::kWriteFailure) return report_write_error(pass.output);
+      result = stopping_line(end);
+    } else {
+      result = copy.read_line();
+    }
+    if (result == kEndOfFile) return finish_pass(pass);
+    if (result == kReadFailure) return report_menu_read_error(run, status::kExtractionReadError);
+    const Status handled =
+        result > 0 ? handle_ordinary_line(pass) : handle_header_line(pass, result);
+    if (handled != status::kSuccess) return handled;
+  }
 }
 
 }  // namespace
 
 Status extract_menus(Generation& run) {
-  bool at_line_start = true;
-  for (;;) {
-    // Where a line begins, the ordinary lines that go on to the open file come in bulk.
-    if (at_line_start && run.output.file.is_open()) {
-      const RawLines lines = read_menu_lines(run.menu, run.line);
-      if (!lines.text.empty()) {
-        const Status written = write_generated_lines(run.output, lines);
-        if (written != status::kSuccess) return written;
-        continue;
-      }
-    }
-    const ReaderResult result = read_menu_line(run.menu, run.line);
-    if (result == kEndOfFile) return finish_pass(run);
-    if (result == kReadFailure) return report_menu_read_error(run, status::kExtractionReadError);
-    at_line_start = run.line.ends_with('\n');
-    const Status handled = result > 0 ? handle_ordinary_line(run) : handle_header_line(run, result);
-    if (handled != status::kSuccess) return handled;
-  }
+  Pass pass(run);
+  const Status result = run_pass(pass);
+  // The first failure has been reported; the piece is closed as it stands.
+  if (result != status::kSuccess) pass.output.file.close();
+  return result;
 }
 
 }  // namespace brivel

@@ -8,28 +8,29 @@
 #include "platform/paths.h"
 
 namespace brivel {
-namespace {
 
 Status report_write_error(const GeneratedFile& target) {
   return report_failure(status::kGeneratedWriteError,
                         {"brivel: Write error on ", target.path, ".\n"});
 }
 
-}  // namespace
-
 Status report_menu_read_error(const Generation& run, Status failure) {
   return report_read_error(failure, run.menu_name, run.line);
 }
 
-int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
-                          std::string_view header) {
-  return choose_output_name(kind, run.proposed, extension, run.plain, run.directory, run.overwrite,
-                            header);
+ReaderResult wanted_header(GenerateMode mode) {
+  return mode == GenerateMode::kMainMenus ? kMainMenuHeader : kSubmenuHeader;
 }
 
-Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
-                      std::string_view opening, std::string_view closing) {
-  const std::string& path = run.proposed;
+ChosenName choose_generated_name(const Generation& run, std::string_view kind,
+                                 std::string_view extension, std::string_view proposal,
+                                 std::string_view header) {
+  return choose_output_name({kind, proposal, extension, run.directory, header}, run.overwrite);
+}
+
+Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& name,
+                      Status open_failure, std::string_view opening, std::string_view closing) {
+  const std::string& path = name.path;
   if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
   // Emptying the menu file would lose the very lines that are being split. The structure
   // file replaces the file of its name only when the split succeeds; pieces are written
@@ -55,24 +56,19 @@ Status write_generated(GeneratedFile& target, std::string_view text) {
   return target.file.write(text) ? status::kSuccess : report_write_error(target);
 }
 
-Status write_generated_lines(GeneratedFile& target, const RawLines& lines) {
-  return target.file.write_lines(lines.text, lines.dos_line_ends) ? status::kSuccess
-                                                                  : report_write_error(target);
-}
-
 Status close_generated(GeneratedFile& target) {
   if (!target.file.is_open()) return status::kSuccess;
   return target.file.commit() ? status::kSuccess : report_write_error(target);
 }
 
-std::string name_line(const Generation& run) {
-  const std::string name = run.with_path ? join_dos_path(run.full_directory, run.plain) : run.plain;
+std::string name_line(const Generation& run, std::string_view plain_name) {
+  const std::string name =
+      run.with_path ? join_dos_path(run.full_directory, plain_name) : std::string(plain_name);
   return "    " + name + "\n";
 }
 
 void close_quietly(Generation& run) {
   // The first failure has been reported; later ones while closing change nothing.
-  run.output.file.close();
   run.structure.file.close();
   run.menu.close();
 }

@@ -21,30 +21,26 @@ struct GeneratedFile {
   std::string path;
 };
 
-/// Everything one generate run works on, from the opening of the menu file to its end.
+/// What one generate run keeps from the opening of the menu file to its end.
 struct Generation {
   /// Takes the arguments of run_generate; the include value is decoded here.
-  Generation(std::string_view menu_name, std::string& directory, bool overwrite, GenerateMode mode,
-             int include);
+  Generation(std::string_view menu_name, std::string_view directory, bool overwrite,
+             GenerateMode mode, int include);
 
   std::string_view menu_name;  // as typed, for the messages
-  std::string& directory;      // the target directory, the caller's own text
-  OverwriteRule overwrite;     // also knows the files this run has created
-  GenerateMode mode;
-  bool include_headers;  // option i: header lines travel inside their pieces
-  bool with_path;        // option p: name lines carry the full directory path
-  TextReader menu;
-  GeneratedFile structure;
-  GeneratedFile output;  // the piece being written, when its file is open
-  ReaderResult wanted_header = kSubmenuHeader;
-  std::string full_directory;
-  std::string_view indent;
-  bool header_seen = false;
-  std::string saved_header;
-  std::string proposed;  // the proposed name, then the path that the dialogue settled
-  std::string plain;     // the plain name that the dialogue settled
-  std::string line;      // the line last read
+  std::string directory;       // the target directory; the set-up drops a trailing separator
+  GenerateMode mode;           // the listing, or the split at submenus or at main menus
+  bool include_headers;        // option i: header lines travel inside their pieces
+  bool with_path;              // option p: name lines carry the full directory path
+  std::string full_directory;  // with option p, the full path that the set-up found
+  OverwriteRule overwrite;     // which files are replaced unasked; knows the files made
+  TextReader menu;             // the menu file, open for the whole run
+  GeneratedFile structure;     // the structure file, open from the set-up to the end
+  std::string line;            // the line last read from the menu file
 };
+
+/// The kind of header that starts a menu file of its own in a split's `mode`.
+ReaderResult wanted_header(GenerateMode mode);
 
 /// Reports a read failure of the menu file at the line last read; returns `failure`.
 Status report_menu_read_error(const Generation& run, Status failure);
@@ -56,38 +52,40 @@ Status list_headers(Generation& run);
 /// the target directory, captures the full directory path and creates the structure file.
 Status set_up_generation(Generation& run);
 
-/// Modes 2 and 3: the single pass that splits the menu file into its pieces.
+/// Modes 2 and 3: the single pass that splits the menu file into its pieces; closes every
+/// file of the run when it succeeds.
 Status extract_menus(Generation& run);
 
-/// Settles the name of the next generated file in `run.proposed` and `run.plain` through
-/// the output file name dialogue; a file this run already created is never replaced
-/// without a question. Returns the dialogue's result.
-int choose_generated_name(Generation& run, std::string_view kind, std::string_view extension,
-                          std::string_view header);
+/// Settles the name of the next generated file of `kind` from `proposal` in the target
+/// directory through the output file name dialogue; `header` is shown when the proposal is
+/// too long. A file this run already created is never replaced without a question.
+ChosenName choose_generated_name(const Generation& run, std::string_view kind,
+                                 std::string_view extension, std::string_view proposal,
+                                 std::string_view header);
 
-/// Opens `run.proposed` for writing as `target`, closing what `target` had open first.
-/// The structure file is written under a temporary name until the pass succeeds; pieces
-/// are written in place. Refuses the menu file being split (-225); reports a failed open
-/// as `opening`, the path and `closing`, and returns `open_failure`.
-Status open_generated(Generation& run, GeneratedFile& target, Status open_failure,
-                      std::string_view opening, std::string_view closing);
+/// Opens the file of the settled `name` for writing as `target`, closing what `target` had
+/// open first. The structure file is written under a temporary name until the pass
+/// succeeds; pieces are written in place. Refuses the menu file being split (-225);
+/// reports a failed open as `opening`, the path and `closing`, and returns `open_failure`.
+Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& name,
+                      Status open_failure, std::string_view opening, std::string_view closing);
 
 /// Writes `text` to `target`; -224 with its message when a write to it has failed.
 Status write_generated(GeneratedFile& target, std::string_view text);
 
-/// Writes lines handed over in bulk to `target`, each line end as CR LF; as write_generated.
-Status write_generated_lines(GeneratedFile& target, const RawLines& lines);
+/// Reports that a write to `target` has failed; returns -224.
+Status report_write_error(const GeneratedFile& target);
 
 /// Closes `target` if it is open, the structure file then taking the place of the file of
 /// its name; -224 with its message when a write, the close or the replacement failed.
 Status close_generated(GeneratedFile& target);
 
-/// The name line of the file just named: four blanks, the plain name (after the full
-/// directory path with option p) and a line end.
-std::string name_line(const Generation& run);
+/// The name line of the file named `plain_name`: four blanks, the plain name (after the
+/// full directory path with option p) and a line end.
+std::string name_line(const Generation& run, std::string_view plain_name);
 
-/// Closes every file of the run without checks, as a failed run does: the structure file
-/// of the run is removed, and a file that had its name stays as it was.
+/// Closes the menu file and the structure file without checks, as a failed run does: the
+/// structure file of the run is removed, and a file that had its name stays as it was.
 void close_quietly(Generation& run);
 
 }  // namespace brivel

@@ -41,16 +41,16 @@ Status generate(Generation& run) {
 
 }  // namespace
 
-Generation::Generation(std::string_view menu_name, std::string& directory, bool overwrite,
+Generation::Generation(std::string_view menu_name, std::string_view directory, bool overwrite,
                        GenerateMode mode, int include)
     : menu_name(menu_name),
       directory(directory),
-      overwrite(overwrite),
       mode(mode),
       include_headers(has_include_flag(include)),
-      with_path(has_path_flag(include)) {}
+      with_path(has_path_flag(include)),
+      overwrite(overwrite) {}
 
-Status run_generate(std::string_view menu_name, std::string& directory, bool overwrite,
+Status run_generate(std::string_view menu_name, std::string_view directory, bool overwrite,
                     GenerateMode mode, int include) {
   Generation run(menu_name, directory, overwrite, mode, include);
   const Status result = generate(run);

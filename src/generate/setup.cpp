@@ -16,7 +16,7 @@ namespace {
 Status find_wanted_header(Generation& run) {
   for (;;) {
     const ReaderResult result = read_menu_line(run.menu, run.line);
-    if (result == run.wanted_header) return status::kSuccess;
+    if (result == wanted_header(run.mode)) return status::kSuccess;
     if (result == kReadFailure) return report_menu_read_error(run, status::kHeaderSearchReadError);
     if (result != kEndOfFile) continue;
     const std::string_view kind =
@@ -84,11 +84,13 @@ Status capture_full_directory(Generation& run) {
 
 /// Names the structure file after the menu file and creates it in the target directory.
 Status create_structure_file(Generation& run) {
-  run.proposed = cut_at_first_dot(name_after_directory(run.menu_name));
-  if (choose_generated_name(run, "structure", ".str", run.menu_name) != 0) {
+  const ChosenName name =
+      choose_generated_name(run, "structure", ".str",
+                            cut_at_first_dot(name_after_directory(run.menu_name)), run.menu_name);
+  if (!name.chosen()) {
     return report_failure(status::kNoStructureName, {"brivel: Can not make structure filename.\n"});
   }
-  const Status opened = open_generated(run, run.structure, status::kStructureNotCreated,
+  const Status opened = open_generated(run, run.structure, name, status::kStructureNotCreated,
                                        "brivel: Can not open structure file ", " for writing.\n");
   if (opened != status::kSuccess) return opened;
   write_output("\nCreating structure file: " + run.structure.path + "\n\n");
@@ -98,14 +100,10 @@ Status create_structure_file(Generation& run) {
 }  // namespace
 
 Status set_up_generation(Generation& run) {
-  run.wanted_header = run.mode == GenerateMode::kMainMenus ? kMainMenuHeader : kSubmenuHeader;
   for (Status (*step)(Generation&) : {find_wanted_header, rewind_menu_file, check_target_directory,
                                       capture_full_directory, create_structure_file}) {
     if (const Status failed = step(run); failed != status::kSuccess) return failed;
   }
-  run.indent = run.mode == GenerateMode::kMainMenus ? "" : "  ";
-  run.proposed = name_after_directory(run.menu_name);
-  run.saved_header = run.menu_name;
   return status::kSuccess;
 }
 

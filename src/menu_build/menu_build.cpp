@@ -38,7 +38,7 @@ class MenuBuild {
   /// Copies the menu source file that the name line in the line buffer names.
   Status add_source();
   /// Copies every line of the open `source` unchanged but for its line end, which becomes
-  /// CR LF; -110 on a read failure.
+  /// CR LF; -110 on a read failure, -112 on a write failure.
   Status copy_source(TextReader& source, const std::string& path);
   /// Ends the line that the last copied source left open, if it did; false if the write
   /// failed.
@@ -54,13 +54,13 @@ class MenuBuild {
   /// as the run has already failed.
   void close_files();
 
-  TextReader& structure_;
-  std::string structure_name_;
-  std::string menu_name_;
-  std::string_view directory_;
-  std::string& line_;
-  TextWriter output_;
-  bool line_open_ = false;
+  TextReader& structure_;       // the structure file, open until the build ends
+  std::string structure_name_;  // as typed, for the messages
+  std::string menu_name_;       // the output menu file, as the dialogue settled it
+  std::string_view directory_;  // where plain source names are found; empty for none
+  std::string& line_;           // the run's one line buffer
+  TextWriter output_;           // the output menu file, a replacement until commit()
+  bool line_open_ = false;      // the last source copied left its last line without end
 };
 
 Status MenuBuild::run() {
@@ -130,31 +130,17 @@ Status MenuBuild::add_source() {
 }
 
 Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
-  bool at_line_start = true;
-  while (true) {
-    // Where a line begins, the lines that need no change but their line end come in bulk;
-    // any other line comes on its own.
-    const RawLines lines = at_line_start ? read_raw_lines(source, line_) : RawLines{};
-    if (!lines.text.empty()) {
-      if (!end_open_line() || !output_.write_lines(lines.text, lines.dos_line_ends)) {
-        return write_failed();
-      }
-      continue;
-    }
-    const ReaderResult result = read_raw_line(source, line_);
-    if (result == kEndOfFile) break;
-    if (result == kReadFailure) {
-      report_read_error(status::kSourceReadError, path, line_);
-      close_files();
-      return status::kSourceReadError;
-    }
-    // Pieces of one over-long line follow each other unchanged and join up again.
-    if (!end_open_line() || !output_.write_line(line_)) return write_failed();
-    at_line_start = line_.ends_with('\n');
+  LineCopy copy(source, line_, CopyUntil::kEndOfFile);
+  // The line that an earlier source left open ends before this source's first line.
+  const CopyEnd end = copy.copy_to(output_, line_open_ ? "\n" : "");
+  if (end.stop == CopyStop::kWriteFailure) return write_failed();
+  if (end.stop == CopyStop::kReadFailure) {
+    report_read_error(status::kSourceReadError, path, line_);
+    close_files();
+    return status::kSourceReadError;
   }
-  // The first write ended the line that an earlier source left open; an empty source
-  // leaves it open for the next output.
-  if (!at_line_start) line_open_ = true;
+  // An empty source leaves an open line open for the next output.
+  if (end.copied) line_open_ = !copy.at_line_start();
   return status::kSuccess;
 }
 

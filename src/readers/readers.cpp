@@ -1,8 +1,10 @@
-// The three readers of structure and menu files. They share one loop: read a line within
-// the call's budget of lines, let the reader's own rule either hand it over with a result
-// or skip it, and on stopping tell the end of the file from a failure. A line whose first
-// byte is NUL reads as empty, as it would through a zero-terminated line buffer; a NUL
-// anywhere else is an ordinary byte of the line.
+// The three readers of structure and menu files, their bulk runs and the copy of lines
+// that both commands make. The readers share one loop: read a line within the call's
+// budget of lines, let the reader's own rule either hand it over with a result or skip it,
+// and on stopping tell the end of the file from a failure. A line whose first byte is NUL
+// reads as empty, as it would through a zero-terminated line buffer; a NUL anywhere else
+// is an ordinary byte of the line. A bulk run takes the same rule and stops wherever that
+// rule, or those two facts, could make a line read other than as it is stored.
 #include "readers/readers.h"
 
 #include <algorithm>
@@ -14,24 +16,29 @@ namespace {
 
 /// The characters that leading indentation and the end of a first word are made of.
 constexpr std::string_view kBlanks = " \t";
+/// A line whose first byte this is reads as empty.
+constexpr char kEmptyingByte = '\0';
+/// What a submenu header begins with; a main menu header has one asterisk more.
+constexpr std::string_view kSubmenuMark = "**";
+constexpr std::string_view kMainMenuMark = "***";
 
 /// Reads the next line into `line`; false, with `line` unchanged, if nothing could be read.
 bool read_next_line(TextReader& file, std::string& line) {
   if (!file.read_line(line, kReadLimit)) return false;
   // Everything after a leading NUL is invisible to a zero-terminated line.
-  if (line.starts_with('\0')) line.clear();
+  if (line.starts_with(kEmptyingByte)) line.clear();
   return true;
 }
 
-/// Reads lines until `rule` hands one over; -3 or -4 once nothing is read or the budget is
+/// Reads lines until `Rule` hands one over; -3 or -4 once nothing is read or the budget is
 /// spent. A rule takes the line read and gives a result that hands it over, or nothing
 /// to skip it; it is a template argument, so that the loop of each reader is compiled with
 /// its rule inside.
-template <std::optional<ReaderResult> (*rule)(std::string& line)>
+template <class Rule>
 ReaderResult read_by_rule(TextReader& file, std::string& line) {
   for (int lines_read = 0; lines_read < kReadBudget; ++lines_read) {
     if (!read_next_line(file, line)) break;
-    if (const std::optional<ReaderResult> result = rule(line)) return *result;
+    if (const std::optional<ReaderResult> result = Rule::apply(line)) return *result;
   }
   return file.at_end() ? kEndOfFile : kReadFailure;
 }
@@ -42,8 +49,8 @@ ReaderResult length_of(const std::string& text) { return static_cast<ReaderResul
 /// -1 for text that begins with "***", -2 for "**", otherwise its length.
 ReaderResult header_kind_or_length(const std::string& text) {
   // The main menu test comes first: every "***" line also begins with "**".
-  if (text.starts_with("***")) return kMainMenuHeader;
-  if (text.starts_with("**")) return kSubmenuHeader;
+  if (text.starts_with(kMainMenuMark)) return kMainMenuHeader;
+  if (text.starts_with(kSubmenuMark)) return kSubmenuHeader;
   return length_of(text);
 }
 
@@ -62,27 +69,39 @@ void reduce_to_first_word(std::string& line) {
   drop_last(line, '\r');
 }
 
+// The rule of each reader: `apply` makes of the line read a result that hands it over, or
+// nothing to skip it; `kTellsHeaders` says whether it hands headers over as such, so that a
+// bulk run of its lines must stop before anything that could read as one.
+
 /// A structure line: a comment starts in the first column and is kept as read when it is
 /// skipped; any other line counts by its first word, and is blank when that is empty or
-/// begins with a line end.
-std::optional<ReaderResult> structure_rule(std::string& line) {
-  if (line.starts_with(';')) return std::nullopt;
-  reduce_to_first_word(line);
-  if (line.empty() || line.front() == '\r' || line.front() == '\n') return std::nullopt;
-  return header_kind_or_length(line);
-}
+/// begins with a line end. Its lines never come in bulk.
+struct StructureRule {
+  static std::optional<ReaderResult> apply(std::string& line) {
+    if (line.starts_with(';')) return std::nullopt;
+    reduce_to_first_word(line);
+    if (line.empty() || line.front() == '\r' || line.front() == '\n') return std::nullopt;
+    return header_kind_or_length(line);
+  }
+};
 
 /// A menu line is handed over as read, headers told apart; only an empty line is skipped.
-std::optional<ReaderResult> menu_rule(std::string& line) {
-  if (line.empty()) return std::nullopt;
-  return header_kind_or_length(line);
-}
+struct MenuRule {
+  static constexpr bool kTellsHeaders = true;
+  static std::optional<ReaderResult> apply(std::string& line) {
+    if (line.empty()) return std::nullopt;
+    return header_kind_or_length(line);
+  }
+};
 
 /// A raw line is handed over as read with its length; only an empty line is skipped.
-std::optional<ReaderResult> raw_rule(std::string& line) {
-  if (line.empty()) return std::nullopt;
-  return length_of(line);
-}
+struct RawRule {
+  static constexpr bool kTellsHeaders = false;
+  static std::optional<ReaderResult> apply(std::string& line) {
+    if (line.empty()) return std::nullopt;
+    return length_of(line);
+  }
+};
 
 /// True when a byte of `text` from `start` (at least 1) to `end` stops a run of lines
 /// handed over in bulk whose lines end with CR LF (`dos`) or with a lone LF: a NUL, for a
@@ -95,10 +114,11 @@ bool stretch_stops(std::string_view text, std::size_t start, std::size_t end) {
   // Byte-wide flags keep the test as wide as the bytes it tests.
   unsigned char stopped = 0;
   for (std::size_t at = start; at < end; ++at) {
-    const unsigned char nul = text[at] == '\0';
+    const unsigned char nul = text[at] == kEmptyingByte;
     const unsigned char lf = text[at] == '\n';
     const unsigned char ends_unlike = (text[at - 1] == '\r') != dos;
-    const unsigned char stars = headers && text[at] == '*' && text[at - 1] == '*';
+    const unsigned char stars =
+        headers && text[at] == kSubmenuMark[1] && text[at - 1] == kSubmenuMark[0];
     stopped |= nul | (lf & ends_unlike) | stars;
   }
   return stopped != 0;
@@ -114,7 +134,7 @@ std::size_t first_stop(std::string_view text) {
   constexpr std::size_t kPiece = 64;
   // At the start only a NUL stops: a line feed there ends the first line, which sets the
   // line end of the run, and no asterisk stands before it.
-  if (text.empty() || text[0] == '\0') return 0;
+  if (text.empty() || text[0] == kEmptyingByte) return 0;
   for (std::size_t start = 1; start < text.size(); start += kStretch) {
     const std::size_t end = std::min(text.size(), start + kStretch);
     if (!stretch_stops<dos, headers>(text, start, end)) continue;
@@ -157,13 +177,13 @@ std::string last_piece(const RawLines& lines) {
   return line;
 }
 
-/// The whole lines that follow in the file's buffer and come in bulk, `headers` telling
-/// whether a header would stop them.
-template <bool headers>
+/// The whole lines that follow in the file's buffer and that `Rule` hands over as they are
+/// stored but for their line end.
+template <class Rule>
 RawLines read_in_bulk(TextReader& file, std::string& line) {
   const std::string_view stored = file.stored_text();
   RawLines lines;
-  const std::size_t size = alike_lines_length<headers>(stored, lines.dos_line_ends);
+  const std::size_t size = alike_lines_length<Rule::kTellsHeaders>(stored, lines.dos_line_ends);
   if (size == 0) return {};
   file.skip_stored(size);
   lines.text = stored.substr(0, size);
@@ -171,26 +191,79 @@ RawLines read_in_bulk(TextReader& file, std::string& line) {
   return lines;
 }
 
+/// Copies lines of `file` to `output` by `Rule` as LineCopy::copy_to says; `at_line_start`
+/// follows each piece read.
+template <class Rule>
+CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, std::string_view lead,
+                     bool& at_line_start) {
+  CopyEnd end;
+  const auto starts_output = [&] {
+    if (end.copied) return true;
+    end.copied = true;
+    return lead.empty() || output.write(lead);
+  };
+  for (;;) {
+    const RawLines lines = at_line_start ? read_in_bulk<Rule>(file, line) : RawLines{};
+    if (!lines.text.empty()) {
+      if (!starts_output() || !output.write_lines(lines.text, lines.dos_line_ends)) {
+        end.stop = CopyStop::kWriteFailure;
+        return end;
+      }
+      continue;
+    }
+    const ReaderResult result = read_by_rule<Rule>(file, line);
+    if (result == kEndOfFile || result == kReadFailure) {
+      end.stop = result == kEndOfFile ? CopyStop::kEndOfFile : CopyStop::kReadFailure;
+      return end;
+    }
+    at_line_start = line.ends_with('\n');
+    if (result < 0) {
+      end.stop = CopyStop::kHeader;
+      end.header = result;
+      return end;
+    }
+    // Pieces of one over-long line follow each other unchanged and join up again.
+    if (!starts_output() || !output.write_line(line)) {
+      end.stop = CopyStop::kWriteFailure;
+      return end;
+    }
+  }
+}
+
 }  // namespace
 
 ReaderResult read_structure_line(TextReader& file, std::string& line) {
-  return read_by_rule<structure_rule>(file, line);
+  return read_by_rule<StructureRule>(file, line);
 }
 
 ReaderResult read_menu_line(TextReader& file, std::string& line) {
-  return read_by_rule<menu_rule>(file, line);
+  return read_by_rule<MenuRule>(file, line);
 }
 
 ReaderResult read_raw_line(TextReader& file, std::string& line) {
-  return read_by_rule<raw_rule>(file, line);
+  return read_by_rule<RawRule>(file, line);
 }
 
 RawLines read_raw_lines(TextReader& file, std::string& line) {
-  return read_in_bulk<false>(file, line);
+  return read_in_bulk<RawRule>(file, line);
 }
 
 RawLines read_menu_lines(TextReader& file, std::string& line) {
-  return read_in_bulk<true>(file, line);
+  return read_in_bulk<MenuRule>(file, line);
+}
+
+CopyEnd LineCopy::copy_to(TextWriter& output, std::string_view lead) {
+  if (until_ == CopyUntil::kHeader) {
+    return copy_by_rule<MenuRule>(file_, line_, output, lead, at_line_start_);
+  }
+  return copy_by_rule<RawRule>(file_, line_, output, lead, at_line_start_);
+}
+
+ReaderResult LineCopy::read_line() {
+  const ReaderResult result =
+      until_ == CopyUntil::kHeader ? read_menu_line(file_, line_) : read_raw_line(file_, line_);
+  if (result != kEndOfFile && result != kReadFailure) at_line_start_ = line_.ends_with('\n');
+  return result;
 }
 
 }  // namespace brivel

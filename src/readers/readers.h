@@ -3,7 +3,9 @@
 // call reads at most 49 lines and takes at most 511 characters of a line; the rest of a
 // longer line comes with the next call as a line of its own. Where many lines need no
 // change, the bulk readers hand them over at once, as the lines that the readers of
-// single lines would hand over one after another. The readers print nothing.
+// single lines would hand over one after another. LineCopy is the one copy of lines into
+// a DOS text file that both commands make, bulk runs and single lines alike. The readers
+// print nothing.
 #pragma once
 
 #include <cstddef>
@@ -64,5 +66,53 @@ RawLines read_raw_lines(TextReader& file, std::string& line);
 /// a line that holds "**" anywhere stops the run too, so that neither a header nor a piece
 /// of a long line that reads as one comes in bulk.
 RawLines read_menu_lines(TextReader& file, std::string& line);
+
+/// Which lines a copy takes: every line to the end of the file, as read_raw_line hands
+/// them over (a menu source file of the build), or the lines that read_menu_line hands
+/// over as ordinary lines, up to the next header (a piece of a split).
+enum class CopyUntil { kEndOfFile, kHeader };
+
+/// Why a copy stopped.
+enum class CopyStop {
+  kEndOfFile,     ///< the file has been copied to its end
+  kHeader,        ///< the line buffer holds a header line, not copied
+  kReadFailure,   ///< a read failed; the line buffer holds what the last line read became
+  kWriteFailure,  ///< a write to the output failed
+};
+
+/// How a copy ended.
+struct CopyEnd {
+  CopyStop stop = CopyStop::kEndOfFile;
+  ReaderResult header = 0;  ///< with kHeader: kMainMenuHeader or kSubmenuHeader
+  bool copied = false;      ///< at least one line was written
+};
+
+/// The copy of lines until the next header or the end, the one copy loop of both commands.
+/// The lines of one file go to a DOS text file as their reader hands them over, each line
+/// end written as CR LF; where a line begins, the lines that need no change come in bulk,
+/// as read_raw_lines or read_menu_lines hands them over, and any other line alone. A copy
+/// can be taken up again where it stopped, and the lines between two copies can be read
+/// through it, so that it always knows whether a line begins.
+class LineCopy {
+ public:
+  /// A copy of `file` from where it stands, which must be where a line begins; `line` is
+  /// the line buffer of the reader.
+  LineCopy(TextReader& file, std::string& line, CopyUntil until)
+      : file_(file), line_(line), until_(until) {}
+
+  /// Copies lines to `output` until the end, a failure or, with CopyUntil::kHeader, a
+  /// header. `lead` is written before the first line copied, and only if one is.
+  CopyEnd copy_to(TextWriter& output, std::string_view lead = {});
+  /// Reads the next line into the line buffer as the copy's reader does, without copying.
+  ReaderResult read_line();
+  /// True where the last piece read ended its line (or none was read).
+  bool at_line_start() const { return at_line_start_; }
+
+ private:
+  TextReader& file_;
+  std::string& line_;
+  CopyUntil until_;
+  bool at_line_start_ = true;
+};
 
 }  // namespace brivel

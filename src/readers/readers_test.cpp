@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <random>
@@ -503,6 +504,104 @@ TEST_F(BulkReadTest, AStopIsFoundWhereverItStands) {
     ASSERT_TRUE(file.open(write_file(lines + "\0z\n"s)));
     ASSERT_EQ(read_raw_lines(file, line).text, lines) << "a NUL after " << place;
   }
+}
+
+class LineCopyTest : public ReadersTest {
+ protected:
+  /// What one copy of a file wrote and how it ended.
+  struct Copied {
+    std::string bytes;
+    CopyEnd end;
+    std::string line;
+    bool at_line_start;
+  };
+
+  /// Copies a file of `bytes` once with `until` and `lead` into a new file.
+  Copied copy(const std::string& bytes, CopyUntil until, std::string_view lead = {}) {
+    TextReader source;
+    EXPECT_TRUE(source.open(write_file(bytes)));
+    const std::string output_path = write_file("");
+    TextWriter output;
+    EXPECT_TRUE(output.open(output_path));
+    std::string line = kBefore;
+    LineCopy line_copy(source, line, until);
+    const CopyEnd end = line_copy.copy_to(output, lead);
+    EXPECT_TRUE(output.close());
+    std::ifstream written(output_path, std::ios::binary);
+    return {std::string(std::istreambuf_iterator<char>(written), {}), end, line,
+            line_copy.at_line_start()};
+  }
+};
+
+TEST_F(LineCopyTest, CopiesUntilTheEndOrAHeader) {
+  const std::string p511 = pattern(511);
+  const struct {
+    const char* name;
+    std::string bytes;
+    CopyUntil until;
+    std::string lead;
+    std::string written;
+    CopyStop stop;
+    ReaderResult header;
+  } cases[] = {
+      {"LF lines", "a\nb\n", CopyUntil::kEndOfFile, "", "a\r\nb\r\n", CopyStop::kEndOfFile, 0},
+      {"mixed line ends", "a\r\nb\nc\r\n", CopyUntil::kEndOfFile, "", "a\r\nb\r\nc\r\n",
+       CopyStop::kEndOfFile, 0},
+      {"the lead before the first line", "a\n", CopyUntil::kEndOfFile, "\n", "\r\na\r\n",
+       CopyStop::kEndOfFile, 0},
+      {"no lead for an empty file", "", CopyUntil::kEndOfFile, "\n", "", CopyStop::kEndOfFile, 0},
+      {"no lead for lines that read as empty", "\0x\n\0y\n"s, CopyUntil::kEndOfFile, "\n", "",
+       CopyStop::kEndOfFile, 0},
+      {"a last line without line end", "a\nb", CopyUntil::kEndOfFile, "", "a\r\nb",
+       CopyStop::kEndOfFile, 0},
+      {"headers are lines to the end", "a\n** S\n*** M\n", CopyUntil::kEndOfFile, "",
+       "a\r\n** S\r\n*** M\r\n", CopyStop::kEndOfFile, 0},
+      {"a submenu header stops", "a\r\n** S\r\nb\r\n", CopyUntil::kHeader, "", "a\r\n",
+       CopyStop::kHeader, kSubmenuHeader},
+      {"a main menu header first", "*** M\nb\n", CopyUntil::kHeader, "\n", "", CopyStop::kHeader,
+       kMainMenuHeader},
+      {"a piece of a long line that reads as a header", "a\n" + p511 + "**x\n", CopyUntil::kHeader,
+       "", "a\r\n" + p511, CopyStop::kHeader, kSubmenuHeader},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Copied copied = copy(each.bytes, each.until, each.lead);
+    EXPECT_EQ(copied.bytes, each.written);
+    EXPECT_EQ(copied.end.stop, each.stop);
+    EXPECT_EQ(copied.end.header, each.header);
+    EXPECT_EQ(copied.end.copied, each.written.size() > each.lead.size());
+    // Whether the copy stopped at the end or at a header, it stands where the last line read
+    // left it: at a line start, unless that line had no line end.
+    EXPECT_EQ(copied.at_line_start, each.bytes.empty() || each.bytes.ends_with('\n'));
+  }
+}
+
+TEST_F(LineCopyTest, TakesUpAgainAfterAHeader) {
+  TextReader source;
+  ASSERT_TRUE(source.open(write_file("a\n** S\nb\n** T\n")));
+  TextWriter output;
+  const std::string output_path = write_file("");
+  ASSERT_TRUE(output.open(output_path));
+  std::string line;
+  LineCopy copy(source, line, CopyUntil::kHeader);
+  std::vector<std::string> headers;
+  while (copy.copy_to(output).stop == CopyStop::kHeader) headers.push_back(line);
+  EXPECT_EQ(headers, (std::vector<std::string>{"** S\n", "** T\n"}));
+  EXPECT_TRUE(output.close());
+  std::ifstream written(output_path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "a\r\nb\r\n");
+}
+
+TEST_F(LineCopyTest, AFailedWriteStopsTheCopy) {
+  TextReader source;
+  // More than one block, so that a write reaches the device.
+  ASSERT_TRUE(source.open(write_file(repeat(pattern(99) + "\n", 2000))));
+  TextWriter output;
+  if (!output.open("/dev/full")) GTEST_SKIP() << "no /dev/full to fail a write";
+  std::string line;
+  LineCopy copy(source, line, CopyUntil::kEndOfFile);
+  EXPECT_EQ(copy.copy_to(output).stop, CopyStop::kWriteFailure);
+  EXPECT_FALSE(output.close());
 }
 
 // Reading /proc/self/mem from its start fails: no page is mapped at address 0.
