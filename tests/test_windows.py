@@ -1,12 +1,14 @@
 """brivel.exe under wine, where Windows differs from POSIX: a program that needs only the
-DLLs of Windows and carries its version; the exit codes as %ERRORLEVEL% sees them; splits
-and builds whose files are byte for byte those of the Linux build's program; Ctrl-C
-during a long copy; one file by two spellings; device names; drive letters and "/"."""
+DLLs of Windows and carries its version, and the files of its zip; the exit codes as
+%ERRORLEVEL% sees them; splits and builds whose files are byte for byte those of the Linux
+build's program; Ctrl-C during a long copy and in a read of a pipe; one file by two
+spellings; device names; drive letters and "/"."""
 
 import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -35,6 +37,19 @@ class TheProgram(unittest.TestCase):
                 if "DLL Name:" in line}
         self.assertIn("kernel32.dll", dlls)
         self.assertLessEqual(dlls, WINDOWS_DLLS)
+
+    def test_the_zip_holds_the_program_and_its_documents_as_dos_text(self):
+        # What the install rules put in place is what the zip holds (make windows packs it).
+        with tempfile.TemporaryDirectory(prefix="brivel-zip-") as where:
+            subprocess.run(["cmake", "--install", os.path.dirname(PROGRAM[-1]), "--prefix", where],
+                           capture_output=True, check=True, timeout=300)
+            self.assertEqual(sorted(os.listdir(where)), ["README.txt", "brivel.exe", "brivel.txt"])
+            for document in ("README.txt", "brivel.txt"):
+                with open(os.path.join(where, document), "rb") as f:
+                    text = f.read()
+                self.assertGreater(text.count(b"\r\n"), 100, document)
+                self.assertNotIn(b"\n", text.replace(b"\r\n", b""), document)
+                self.assertNotIn(b"\b", text, "no overstrikes in %s" % document)
 
     def test_carries_its_version(self):
         with open(PROGRAM[-1], "rb") as f:
@@ -128,13 +143,23 @@ class OnWindows(ScratchTestCase):
         self.assertEqual(run.errors, BANNER + TERMINATED)
         self.assertEqual(read_files(self.dir), files)
 
-    def wait_for_a_growing_temporary_file(self, timeout=30):
-        """Waits until the build has written part of the file that is to replace another."""
+    def wait_for_a_growing_temporary_file(self, least=1 << 20, timeout=30):
+        """Waits until the build has written `least` bytes of the file that is to replace
+        another."""
         deadline = time.monotonic() + timeout
-        while not any(".brivel-unfinished-" in name and os.path.getsize(os.path.join(self.dir, name))
-                      for name in os.listdir(self.dir)):
+        while self.temporary_size() < least:
             self.assertLess(time.monotonic(), deadline, "no temporary file grew")
             time.sleep(0.01)
+
+    def temporary_size(self):
+        sizes = [0]
+        for name in os.listdir(self.dir):
+            if ".brivel-unfinished-" in name:
+                try:
+                    sizes.append(os.path.getsize(os.path.join(self.dir, name)))
+                except OSError:
+                    pass  # committed meanwhile
+        return max(sizes)
 
     def test_ctrl_c_while_a_pipe_is_read(self):
         # wine cannot cut short a read of a pipe: the ending is taken over meanwhile.
@@ -175,8 +200,9 @@ class OnWindows(ScratchTestCase):
         # A name line NUL names a device, which is never read.
         files = {"S.str": b"***MAIN\nNUL\n"}
         done = self.run_brivel(["-bm", "NEW.MNU", "-f", "S.str"], files)
-        self.assertEqual(done.stderr, BANNER + b"brivel: Can not open menu read file NUL.\n" +
-                         exit_line(-109))
+        self.assertEqual((done.code, done.stderr),
+                         (147, BANNER + b"brivel: Can not open menu read file NUL.\n" +
+                          exit_line(-109)))
         self.assertEqual(done.files, files)
         # A header word CON names no piece: another name is asked for.
         menu = b"**CON console\nbody\n"
