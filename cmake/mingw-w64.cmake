@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with the distribution's mingw-w64 compiler (posix thread
 # model). The test programs run under wine, which CTest starts through the emulator, with
-# a wine prefix of the build tree's own and without wine's diagnostics on standard error.
+# a wine prefix of the build tree's own, without wine's diagnostics on standard error, and
+# without the .NET and HTML runtimes, which a new prefix would otherwise offer to fetch.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,5 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(BRIVEL_WINE wine REQUIRED)
 set(BRIVEL_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix of the tests")
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${BRIVEL_WINEPREFIX} WINEDEBUG=-all ${BRIVEL_WINE})
+set(BRIVEL_WINE_ENVIRONMENT WINEPREFIX=${BRIVEL_WINEPREFIX} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml=)
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${BRIVEL_WINE_ENVIRONMENT} ${BRIVEL_WINE})
