@@ -1,8 +1,8 @@
 """brivel.exe under wine, where Windows differs from POSIX: a program that needs only the
 DLLs of Windows and carries its version, and the files of its zip; the exit codes as
 %ERRORLEVEL% sees them; splits and builds whose files are byte for byte those of the Linux
-build's program; Ctrl-C during a long copy and in a read of a pipe; one file by two
-spellings; device names; drive letters and "/"."""
+build's program; Ctrl-C during a long copy and in a read of a pipe; one file by a second
+name; device names; drive letters and "/"."""
 
 import os
 import shutil
@@ -186,11 +186,15 @@ class OnWindows(ScratchTestCase):
         self.assertTrue(done.stderr.endswith(
             b"\n\nbrivel: Program terminated; Invalid character entered.\n"), done.stderr)
 
-    def test_a_second_spelling_is_the_same_file(self):
+    def test_a_second_name_is_the_same_file(self):
         files = {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n"}
-        for name in ["s.STR", "./S.str", full_path(self.dir).decode() + "/s.str"]:
+        write_files(self.dir, files)
+        os.link(os.path.join(self.dir, "S.str"), os.path.join(self.dir, "LINK.str"))
+        files["LINK.str"] = files["S.str"]
+        # other spellings, and a hard link, whose volume and file index are the same
+        for name in ["s.STR", "./S.str", full_path(self.dir).decode() + "/s.str", "link.STR"]:
             with self.subTest(name):
-                done = self.run_brivel(["-bmo", name, "-f", "S.str"], files)
+                done = self.run_brivel(["-bmo", name, "-f", "S.str"])
                 self.assertEqual(done.code, 143, done.stderr)
                 self.assertEqual(done.stderr, BANNER + b"brivel: Output menu file %s is the "
                                  b"structure file.\n" % name.encode() + exit_line(-113))
