@@ -19,8 +19,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (BANNER, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, as_text, posix_only, read_files,
-                     write_files)
+from harness import (BANNER, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, as_text, posix_only,
+                     read_files, write_files)
 
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 TRIALS = 30

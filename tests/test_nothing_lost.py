@@ -11,8 +11,8 @@ import stat
 import subprocess
 import unittest
 
-from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, crlf, exit_code,
-                     exit_line, posix_only, read_files, run_program, write_files)
+from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, crlf,
+                     exit_code, exit_line, posix_only, read_files, run_program, write_files)
 
 MENU = b"intro\n***MAIN front\n**APPS programs\napps\n**UTILS tools\nutils\n"
 STRUCTURE = crlf("; Header file - MENU.mnh\n    MENU.mnh\n***MAIN front\n  **APPS programs\n"
@@ -186,7 +186,8 @@ class HowAFileIsReplaced(ScratchTestCase):
     def test_a_device_is_written_as_it_is(self):
         write_files(self.dir, self.STRUCTURE)
         done = self.build(NULL_DEVICE)
-        self.assertTrue(done.stderr.endswith(b"\nMenu build completed for %s.\n\n" % NULL_DEVICE.encode()))
+        self.assertTrue(done.stderr.endswith(
+            b"\nMenu build completed for %s.\n\n" % NULL_DEVICE.encode()))
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
         self.assertEqual(read_files(self.dir), self.STRUCTURE)
 
