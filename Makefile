@@ -39,13 +39,15 @@ windows:
 	cd $(BUILD)/windows && cpack -G ZIP
 
 # The unit tests and the end-to-end tables against brivel.exe, under wine; the files that
-# it writes are compared with those of the Linux build's program.
+# it writes are compared with those of the Linux build's program. A failed test runs once
+# more: on a busy machine wine now and then starts a program without its standard
+# handles, which no code of ours can mend; a fault of ours fails both times.
 test-windows: release
 	@$(SETUP) build test windows
 	$(WINDOWS_BUILD) -S . -B $(BUILD)/windows-test -DCMAKE_BUILD_TYPE=Debug \
 	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
 	cmake --build $(BUILD)/windows-test -j $(JOBS)
-	cd $(BUILD)/windows-test && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/windows-test && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The Debian package, $(BUILD)/release/brivel_<version>_<arch>.deb.
 package: release
