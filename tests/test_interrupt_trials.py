@@ -141,7 +141,6 @@ class InterruptTrials(ScratchTestCase):
                               cwd=split_at, capture_output=True, timeout=120)
         seconds = time.monotonic() - started
         self.assertEqual(done.returncode, 0, done.stderr[-300:])
-        reference = read_files(split_at)
         pieces = {name: content for name, content in split.items() if name.startswith("OUT/")}
         structure = pieces.pop("OUT/MENU.str")
         # The structure file waits whole in the FIFO's buffer.
