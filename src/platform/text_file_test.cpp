@@ -38,6 +38,13 @@ class TextFileTest : public ::testing::Test {
     return path(name);
   }
 
+  /// menu.txt, which holds "keep me\n", with link.mnu as a second name of it.
+  std::string menu_with_second_name() const {
+    const std::string menu = make("menu.txt", "keep me\n");
+    fs::create_hard_link(menu, path("link.mnu"));
+    return menu;
+  }
+
   static std::string contents(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -247,8 +254,7 @@ TEST_F(TextFileTest, WriterEmptiesAnExistingFile) {
 }
 
 TEST_F(TextFileTest, OpenSparingLeavesTheSparedFileAlone) {
-  const std::string menu = make("menu.txt", "keep me\n");
-  fs::create_hard_link(menu, path("link.mnu"));
+  const std::string menu = menu_with_second_name();
   TextReader reader;
   ASSERT_TRUE(reader.open(menu));
   TextWriter writer;
@@ -304,8 +310,7 @@ TEST_F(TextFileTest, ReplacementTakesThePlaceOfItsFileOnlyWhenCommitted) {
 }
 
 TEST_F(TextFileTest, ReplacementSparesTheFileBeingRead) {
-  const std::string menu = make("menu.txt", "keep me\n");
-  fs::create_hard_link(menu, path("link.mnu"));
+  const std::string menu = menu_with_second_name();
   TextReader reader;
   ASSERT_TRUE(reader.open(menu));
   TextWriter writer;
