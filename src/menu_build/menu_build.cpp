@@ -50,6 +50,8 @@ class MenuBuild {
   Status fail(Status status, std::initializer_list<std::string_view> message);
   /// Fails with -112: the output menu file did not take a write.
   Status write_failed();
+  /// Fails with `status`: a read of `file_name` failed at the line in the line buffer.
+  Status read_failed(Status status, std::string_view file_name);
   /// Closes the structure file and the output menu file; a failure here changes nothing,
   /// as the run has already failed.
   void close_files();
@@ -88,11 +90,7 @@ Status MenuBuild::walk() {
   while (true) {
     const ReaderResult result = read_structure_line(structure_, line_);
     if (result == kEndOfFile) return finish();
-    if (result == kReadFailure) {
-      report_read_error(status::kStructureReadError, structure_name_, line_);
-      close_files();
-      return status::kStructureReadError;
-    }
+    if (result == kReadFailure) return read_failed(status::kStructureReadError, structure_name_);
     const Status added = result > 0 ? add_source() : add_header();
     if (added != status::kSuccess) return added;
   }
@@ -134,11 +132,7 @@ Status MenuBuild::copy_source(TextReader& source, const std::string& path) {
   // The line that an earlier source left open ends before this source's first line.
   const CopyEnd end = copy.copy_to(output_, line_open_ ? "\n" : "");
   if (end.stop == CopyStop::kWriteFailure) return write_failed();
-  if (end.stop == CopyStop::kReadFailure) {
-    report_read_error(status::kSourceReadError, path, line_);
-    close_files();
-    return status::kSourceReadError;
-  }
+  if (end.stop == CopyStop::kReadFailure) return read_failed(status::kSourceReadError, path);
   // An empty source leaves an open line open for the next output.
   if (end.copied) line_open_ = !copy.at_line_start();
   return status::kSuccess;
@@ -165,6 +159,12 @@ Status MenuBuild::write_failed() {
   return fail(status::kOutputMenuWriteError, {"brivel: Write error on ", menu_name_, ".\n"});
 }
 
+Status MenuBuild::read_failed(Status status, std::string_view file_name) {
+  report_read_error(status, file_name, line_);
+  close_files();
+  return status;
+}
+
 void MenuBuild::close_files() {
   structure_.close();
   output_.close();
@@ -175,9 +175,9 @@ void MenuBuild::close_files() {
 Status build_menu(TextReader& structure, std::string_view structure_name, std::string& menu_name,
                   std::string_view directory, bool overwrite, std::string& line) {
   if (!settle_menu_name(menu_name, overwrite, line)) {
-    report_failure(status::kNoOutputMenuName, {"brivel: Can not make output menu filename.\n"});
     structure.close();
-    return status::kNoOutputMenuName;
+    return report_failure(status::kNoOutputMenuName,
+                          {"brivel: Can not make output menu filename.\n"});
   }
   return MenuBuild(structure, structure_name, menu_name, directory, line).run();
 }

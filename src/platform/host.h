@@ -64,6 +64,18 @@ struct Replacement {
   bool active() const { return !temporary.empty(); }
 };
 
+/// How many temporary names a replacement tries before it writes in place.
+inline constexpr unsigned kTemporaryAttempts = 100;
+
+/// The name of the `attempt`th temporary file for `target` in the run of process
+/// `process`: beside it, and named after it and the run, so that one left by a killed
+/// run tells what it was.
+inline std::string temporary_name(std::string_view target, unsigned long process,
+                                  unsigned attempt) {
+  return std::string(target) + ".brivel-unfinished-" + std::to_string(process) + "-" +
+         std::to_string(attempt);
+}
+
 /// What open_replacement did.
 enum class ReplacementOpen { kOpened, kInPlace, kFailed };
 
@@ -91,6 +103,12 @@ bool write_stream(Stream stream, std::string_view text);
 std::ptrdiff_t read_input(unsigned char* data, std::size_t size, bool wait);
 /// True when standard input is the console, which hands over whole lines.
 bool input_is_console();
+
+/// Catches the host's requests to stop (Ctrl-C and the like), each of which sets
+/// interrupt_pending and, at the next check, calls the program's handler; a closed pipe
+/// makes a write fail rather than end the run. False if the host refuses;
+/// interrupt_install_error() then tells why.
+bool catch_interrupts();
 
 /// Ends the process at once with `code` (0 to 255).
 [[noreturn]] void exit_process(int code);

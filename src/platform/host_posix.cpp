@@ -25,12 +25,8 @@
 
 namespace brivel {
 
-std::atomic<int> interrupt_pending = 0;
-
 namespace {
 
-InterruptHandler installed_handler = nullptr;
-bool ending = false;  // the run is ending: an interrupt calls nothing any more
 int install_errno = 0;
 
 extern "C" void record_interrupt(int) { interrupt_pending = 1; }
@@ -69,7 +65,7 @@ bool wait_until_ready(int descriptor, bool for_writing) {
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
   int result = 0;
-  if (interrupt_pending == 0 || ending) {
+  if (interrupt_pending == 0 || interrupts_ignored()) {
     sigset_t during = previous;
     for (const int signal_number : kEndingSignals) sigdelset(&during, signal_number);
     struct pollfd wanted {
@@ -77,7 +73,7 @@ bool wait_until_ready(int descriptor, bool for_writing) {
     };
     // A run that ends after a Ctrl-C waits for nobody: what cannot go now is dropped.
     const struct timespec no_time {};
-    const bool ending_after_interrupt = ending && interrupt_pending != 0;
+    const bool ending_after_interrupt = interrupts_ignored() && interrupt_pending != 0;
     result = ::ppoll(&wanted, 1, ending_after_interrupt ? &no_time : nullptr, &during);
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -163,19 +159,13 @@ std::string resolve_links(std::string host) {
   return host;
 }
 
-/// The name of the `attempt`th temporary file for `final_path`: beside it, and named
-/// after it and the run, so that one left by a killed run tells what it was.
-std::string temporary_name(const std::string& final_path, unsigned attempt) {
-  return final_path + ".brivel-unfinished-" + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
-}
-
 /// Opens a new temporary file beside `final_path` (a host path); `mode` is the permission
 /// bits that it takes, or -1 for the creation's own. -1 when no new file can be made.
 int open_temporary(const std::string& final_path, int mode, host::Replacement& replacement,
                    host::FileFacts& facts) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = temporary_name(final_path, attempt);
+  for (unsigned attempt = 0; attempt < host::kTemporaryAttempts; ++attempt) {
+    const std::string temporary =
+        host::temporary_name(final_path, static_cast<unsigned long>(::getpid()), attempt);
     const int descriptor = open_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, facts);
     if (descriptor >= 0) {
       replacement = {temporary, final_path};
@@ -193,7 +183,7 @@ int open_temporary(const std::string& final_path, int mode, host::Replacement& r
 // The interrupt: the signal handler records it and nothing else; check_interrupt turns
 // the record into the program's ending at a point where every stream is in order.
 
-bool install_interrupt_handler(InterruptHandler handler) {
+bool host::catch_interrupts() {
   struct sigaction action {};
   action.sa_handler = record_interrupt;
   sigemptyset(&action.sa_mask);
@@ -207,21 +197,10 @@ bool install_interrupt_handler(InterruptHandler handler) {
   // A reader of standard output that goes away must not end the run before its files
   // are closed: the write fails instead, and the run goes on.
   ::signal(SIGPIPE, SIG_IGN);
-  installed_handler = handler;
   return true;
 }
 
 std::string interrupt_install_error() { return std::strerror(install_errno); }
-
-void ignore_interrupts() {
-  // The signal is still recorded, but calls nothing any more: a Ctrl-C while the run
-  // ends only stops a wait that would hold the ending up.
-  ending = true;
-}
-
-void act_on_interrupt() {
-  if (!ending && installed_handler != nullptr) installed_handler(SIGINT);
-}
 
 // Files.
 

@@ -28,8 +28,6 @@
 
 namespace brivel {
 
-std::atomic<int> interrupt_pending = 0;
-
 namespace {
 
 // Names at least this long get the prefix that lifts the length limit of a path.
@@ -41,8 +39,6 @@ constexpr DWORD kCancelPause = 10;
 // How long a console read that came back empty waits for the handler's record.
 constexpr DWORD kInterruptWait = 1000;
 
-InterruptHandler installed_handler = nullptr;
-std::atomic<bool> ending = false;  // the run is ending: an interrupt calls nothing any more
 DWORD install_error = 0;
 HANDLE main_thread = nullptr;
 HANDLE interrupt_event = nullptr;  // set by the handler, for a read that came back empty
@@ -234,7 +230,9 @@ std::ptrdiff_t read_console(HANDLE input, unsigned char* data, std::size_t size)
     // A Ctrl-C ends the read with nothing: the handler's record may follow a moment later.
     if (interrupt_pending.load() == 0) ::WaitForSingleObject(interrupt_event, kInterruptWait);
     check_interrupt();
-    if (ending || (!read && ::GetLastError() != ERROR_OPERATION_ABORTED)) return -1;
+    if (interrupts_ignored() || (!read && ::GetLastError() != ERROR_OPERATION_ABORTED)) {
+      return -1;
+    }
   }
 }
 
@@ -250,7 +248,7 @@ std::ptrdiff_t read_handle(HANDLE handle, char* data, std::size_t size, bool may
     const DWORD error = ::GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
     check_interrupt();
-    if (error != ERROR_OPERATION_ABORTED || ending) return -1;
+    if (error != ERROR_OPERATION_ABORTED || interrupts_ignored()) return -1;
   }
 }
 
@@ -271,13 +269,6 @@ bool is_console(HANDLE handle) {
   return ::GetConsoleMode(handle, &mode) != 0;
 }
 
-/// The name of the `attempt`th temporary file for `target`: beside it, and named after it
-/// and the run, so that one left by a killed run tells what it was.
-std::string temporary_name(std::string_view target, unsigned attempt) {
-  return std::string(target) + ".brivel-unfinished-" + std::to_string(::GetCurrentProcessId()) +
-         "-" + std::to_string(attempt);
-}
-
 /// True when `wide` names a device (NUL, CON, a port) rather than a file.
 bool is_device(const std::wstring& wide) {
   const HANDLE handle = open_to_query(wide);
@@ -291,7 +282,7 @@ bool is_device(const std::wstring& wide) {
 
 // The interrupt.
 
-bool install_interrupt_handler(InterruptHandler handler) {
+bool host::catch_interrupts() {
   const HANDLE process = ::GetCurrentProcess();
   interrupt_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (interrupt_event == nullptr ||
@@ -301,7 +292,6 @@ bool install_interrupt_handler(InterruptHandler handler) {
     install_error = ::GetLastError();
     return false;
   }
-  installed_handler = handler;
   return true;
 }
 
@@ -315,12 +305,6 @@ std::string interrupt_install_error() {
   ::LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   return message;
-}
-
-void ignore_interrupts() { ending = true; }
-
-void act_on_interrupt() {
-  if (!ending && installed_handler != nullptr) installed_handler(SIGINT);
 }
 
 // Files.
@@ -370,8 +354,8 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0) || is_device(*wide)) {
     return ReplacementOpen::kInPlace;
   }
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = temporary_name(dos_path, attempt);
+  for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    const std::string temporary = temporary_name(dos_path, ::GetCurrentProcessId(), attempt);
     const std::optional<std::wstring> wide_temporary = wide_path(temporary);
     handle = open_wide(*wide_temporary, Access::kWriteEmptied, CREATE_NEW, facts);
     if (handle != kNoHandle) {

@@ -24,6 +24,8 @@ std::string interrupt_install_error();
 /// From now on a Ctrl-C calls no handler: the run is ending. Once one has come, no wait
 /// holds the ending up any more.
 void ignore_interrupts();
+/// True once ignore_interrupts has been called.
+bool interrupts_ignored();
 
 /// Set by the host's handler when an interrupt arrives; the only state that it touches.
 extern std::atomic<int> interrupt_pending;
