@@ -148,6 +148,10 @@ class ScratchTestCase(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="brivel-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
+    def path(self, name):
+        """The path of `name` in the scratch directory."""
+        return os.path.join(self.dir, name)
+
     def run_brivel(self, args, files=None, stdin=b"", cwd=None, timeout=60):
         """Runs brivel with `args` in the scratch directory (or `cwd` below it)."""
         write_files(self.dir, files or {})

@@ -31,9 +31,6 @@ class FaultTestCase(ScratchTestCase):
         self.assertEqual(result.code, exit_code(status))
         self.assertEqual(result.files, files)
 
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
     def split(self):
         """Splits MENU into OUT, as a user would before editing the pieces."""
         os.mkdir(self.path("OUT"))

@@ -25,9 +25,6 @@ QUESTION = b"\nOutput menu file LIVE.MNU exists - overwrite <n>: "
 
 
 class NothingLost(ScratchTestCase):
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
     def split(self):
         """The pieces of MENU in P, as a user has them after a split."""
         os.mkdir(self.path("P"))
@@ -121,9 +118,6 @@ class NothingLost(ScratchTestCase):
 class HowAFileIsReplaced(ScratchTestCase):
     STRUCTURE = {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n"}
     BUILT = crlf("***MAIN\na\n")
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def build(self, output, umask=None):
         done = run_program(["-bmo", output, "-f", "S.str"], self.dir,

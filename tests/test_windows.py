@@ -5,6 +5,7 @@ build's program; Ctrl-C during a long copy and in a read of a pipe; one file by 
 name; device names; drive letters and "/"."""
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -77,10 +78,6 @@ class OnWindows(ScratchTestCase):
             with self.subTest(args[:2]):
                 self.assertEqual(self.errorlevel(args), code)
 
-    def run_linux(self, args, cwd):
-        done = subprocess.run([LINUX] + args, cwd=cwd, capture_output=True, timeout=60)
-        return done.stdout, done.stderr, done.returncode, read_files(cwd)
-
     @unittest.skipUnless(LINUX, "no Linux build to compare with (BRIVEL_LINUX)")
     def test_splits_and_builds_are_those_of_the_linux_build(self):
         # the letters of the split, its target directory; each split is built back
@@ -94,31 +91,27 @@ class OnWindows(ScratchTestCase):
                 if letters != "-gl":
                     runs += [["-bl", "-f", structure] + into,
                              ["-bmo", "BUILT.MNU", "-f", structure] + into]
-                self.assertEqual(self.runs_here(runs), self.runs_on_linux(runs))
+                self.assertEqual(self.outcomes(runs, "windows"), self.outcomes(runs, "linux"))
 
-    def runs_here(self, runs):
-        """The streams, exit codes and files of `runs` in turn, in a fresh directory."""
-        where = self.fresh("windows")
+    def outcomes(self, runs, host):
+        """The streams, exit codes and files of `runs` in turn, in a fresh directory, by
+        the program of `host`: brivel.exe under test, or the Linux build's brivel."""
+        where = self.fresh(host)
         results = []
         for args in runs:
-            done = self.run_brivel(args, cwd="windows")
-            results.append(self.seen_from(full_path(where), (done.stdout, done.stderr,
-                                                             done.code, read_files(where))))
-        return results
-
-    def runs_on_linux(self, runs):
-        where = self.fresh("linux")
-        results = []
-        for args in runs:
-            done = subprocess.run([LINUX] + args, cwd=where, capture_output=True, timeout=60)
-            results.append(self.seen_from(full_path(where, on_windows=False),
-                                          (done.stdout, done.stderr, done.returncode,
-                                           read_files(where))))
+            if host == "windows":
+                done = self.run_brivel(args, cwd=host)
+                streams = (done.stdout, done.stderr, done.code)
+            else:
+                done = subprocess.run([LINUX] + args, cwd=where, capture_output=True, timeout=60)
+                streams = (done.stdout, done.stderr, done.returncode)
+            here = full_path(where, on_windows=host == "windows")
+            results.append(self.seen_from(here, streams + (read_files(where),)))
         return results
 
     def fresh(self, name):
         """A new directory below the scratch directory with the menu file and OUT."""
-        path = os.path.join(self.dir, name)
+        path = self.path(name)
         shutil.rmtree(path, ignore_errors=True)
         write_files(path, {"MENU.TXT": real_menu_file(), "OUT": None})
         return path
@@ -156,7 +149,7 @@ class OnWindows(ScratchTestCase):
         for name in os.listdir(self.dir):
             if ".brivel-unfinished-" in name:
                 try:
-                    sizes.append(os.path.getsize(os.path.join(self.dir, name)))
+                    sizes.append(os.path.getsize(self.path(name)))
                 except OSError:
                     pass  # committed meanwhile
         return max(sizes)
@@ -169,14 +162,30 @@ class OnWindows(ScratchTestCase):
         run = subprocess.Popen(PROGRAM + ["-gso", "-f", "MENU.TXT"], cwd=self.dir, stdin=reader,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         os.close(reader)
-        time.sleep(2)
+        question = b"\nOutput menu file APPS.mnu exists - overwrite <n>: "
+        # The question is flushed before the read of the answer begins.
+        shown = self.read_until(run.stdout, question.replace(b"\n", b"\r\n"))
         run.send_signal(signal.SIGINT)
         stdout, stderr = run.communicate(timeout=30)
         self.assertEqual(run.returncode, 122)
-        self.assertTrue(as_text(stdout).endswith(
-            b"\nOutput menu file APPS.mnu exists - overwrite <n>: "), stdout)
+        self.assertTrue(as_text(shown + stdout).endswith(question), shown + stdout)
         self.assertEqual(as_text(stderr), BANNER + TERMINATED)
         self.assertEqual(sorted(read_files(self.dir)), ["APPS.mnu", "MENU.TXT"])
+
+    @staticmethod
+    def read_until(stream, text, timeout=30):
+        """What `stream` brings until it ends with `text`."""
+        deadline = time.monotonic() + timeout
+        got = b""
+        while not got.endswith(text):
+            ready, _, _ = select.select([stream], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                raise AssertionError("%r never came; got %r" % (text, got))
+            chunk = os.read(stream.fileno(), 4096)
+            if not chunk:
+                raise AssertionError("%r never came before the end; got %r" % (text, got))
+            got += chunk
+        return got
 
     def test_ctrl_z_then_enter_ends_the_input(self):
         # Typed at a console under wine, Ctrl-Z never reaches the program: redirected here.
@@ -189,7 +198,7 @@ class OnWindows(ScratchTestCase):
     def test_a_second_name_is_the_same_file(self):
         files = {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n"}
         write_files(self.dir, files)
-        os.link(os.path.join(self.dir, "S.str"), os.path.join(self.dir, "LINK.str"))
+        os.link(self.path("S.str"), self.path("LINK.str"))
         files["LINK.str"] = files["S.str"]
         # other spellings, and a hard link, whose volume and file index are the same
         for name in ["s.STR", "./S.str", full_path(self.dir).decode() + "/s.str", "link.STR"]:
@@ -226,7 +235,7 @@ class OnWindows(ScratchTestCase):
         done = self.run_brivel(["-bm", here + "\\NEW.MNU", "-f", slashed + "/OUT/MENU.str",
                                 "-d", here[:2] + slashed[2:] + "/OUT"], cwd="IN")
         self.assertEqual(done.code, 0, done.stderr)
-        self.assertEqual(done.files[os.path.join("NEW.MNU")], crlf("**SUB\nsub\n"))
+        self.assertEqual(done.files["NEW.MNU"], crlf("**SUB\nsub\n"))
 
 
 if __name__ == "__main__":
