@@ -22,7 +22,7 @@ class InterruptWhileReading(ScratchTestCase):
         for name, args, presses in CASES:
             with self.subTest(name):
                 self.setUp()
-                os.mkfifo(os.path.join(self.dir, "MENU.TXT"))
+                os.mkfifo(self.path("MENU.TXT"))
                 run = self.console(args)
                 await_waiting(run)
                 for _ in range(presses):

@@ -527,9 +527,13 @@ class LineCopyTest : public ReadersTest {
     LineCopy line_copy(source, line, until);
     const CopyEnd end = line_copy.copy_to(output, lead);
     EXPECT_TRUE(output.close());
-    std::ifstream written(output_path, std::ios::binary);
-    return {std::string(std::istreambuf_iterator<char>(written), {}), end, line,
-            line_copy.at_line_start()};
+    return {bytes_of(output_path), end, line, line_copy.at_line_start()};
+  }
+
+  /// The bytes of the file at `path`.
+  static std::string bytes_of(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
   }
 };
 
@@ -588,8 +592,7 @@ TEST_F(LineCopyTest, TakesUpAgainAfterAHeader) {
   while (copy.copy_to(output).stop == CopyStop::kHeader) headers.push_back(line);
   EXPECT_EQ(headers, (std::vector<std::string>{"** S\n", "** T\n"}));
   EXPECT_TRUE(output.close());
-  std::ifstream written(output_path, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "a\r\nb\r\n");
+  EXPECT_EQ(bytes_of(output_path), "a\r\nb\r\n");
 }
 
 TEST_F(LineCopyTest, AFailedWriteStopsTheCopy) {
