@@ -25,6 +25,8 @@
 
 namespace brivel {
 
+const std::size_t host::kBlockSize = std::size_t{64} * 1024;
+
 namespace {
 
 int install_errno = 0;

@@ -28,6 +28,8 @@
 
 namespace brivel {
 
+const std::size_t host::kBlockSize = std::size_t{64} * 1024;
+
 namespace {
 
 // Names at least this long get the prefix that lifts the length limit of a path.
