@@ -6,7 +6,7 @@ the scratch directory afterwards. `Console` runs it on a pseudo-terminal, as a p
 types: each prompt is awaited before its answer is sent, and Ctrl-C is a real ^C.
 
 The program may run on another host than the tests: BRIVEL_RUNNER starts it (wine for
-brivel.exe) and BRIVEL_HOST names its host. What differs between the hosts is data here
+brivel.exe, tests/dos_runner.py and DOSBox for BRIVEL.EXE) and BRIVEL_HOST names its host. What differs between the hosts is data here
 (the Enter key, the full path of a directory, the line ends of the standard streams, what
 a console draws), so that the tables hold one text for every host.
 """
@@ -31,32 +31,37 @@ SOURCE = os.environ.get("BRIVEL_SOURCE", os.path.join(os.path.dirname(__file__),
 # The command that runs brivel: the program itself, or a runner and the program.
 PROGRAM = [os.environ["BRIVEL_RUNNER"], BRIVEL] if os.environ.get("BRIVEL_RUNNER") else [BRIVEL]
 WINDOWS = os.environ.get("BRIVEL_HOST", "posix") == "windows"
+# On DOS (BRIVEL.EXE in DOSBox) the run's working directory is the root of drive C:.
+DOS = os.environ.get("BRIVEL_HOST") == "dos"
 
 
 # The signals that stop a run as Ctrl-C does. wine turns SIGINT into a Ctrl-C of Windows;
-# the other stops of Windows (the console closed, a logoff, a shutdown) have no signal.
-STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else ("SIGINT", "SIGTERM", "SIGHUP")
+# the other stops of Windows (the console closed, a logoff, a shutdown) have no signal,
+# and no signal of this host reaches a program in DOSBox.
+STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else () if DOS else ("SIGINT", "SIGTERM", "SIGHUP")
 # The device that swallows what is written to it.
-NULL_DEVICE = "NUL" if WINDOWS else "/dev/null"
+NULL_DEVICE = "NUL" if WINDOWS or DOS else "/dev/null"
 
 
 def posix_only(reason):
-    """Skips a test on Windows: what it needs exists on POSIX hosts alone."""
-    return unittest.skipIf(WINDOWS, reason)
+    """Skips a test on Windows and DOS: what it needs exists on POSIX hosts alone."""
+    return unittest.skipIf(WINDOWS or DOS, reason)
 
 
 def full_path(path, on_windows=WINDOWS):
     """The full path of a directory as brivel shows it (option p): the host's path in DOS
-    form. Under wine a Linux directory is on drive Z:."""
+    form. Under wine a Linux directory is on drive Z:; on DOS the run's directory is C:."""
+    if DOS:
+        return b"C:"
     dos = os.path.realpath(path).encode().replace(b"/", b"\\")
     return b"Z:" + dos if on_windows else dos
 
 
 def as_text(stream):
-    """A standard stream as the tables hold it. On Windows the streams are text streams
-    that write each line feed as CR LF: every line feed must come so, and each CR LF reads
-    back as one line feed."""
-    if not WINDOWS:
+    """A standard stream as the tables hold it. On Windows and DOS the streams are text
+    streams that write each line feed as CR LF: every line feed must come so, and each CR
+    LF reads back as one line feed."""
+    if not (WINDOWS or DOS):
         return stream
     if b"\n" in stream.replace(b"\r\n", b""):
         raise AssertionError("a line feed without its CR on Windows: %r" % stream)
@@ -118,9 +123,98 @@ def write_files(root, files):
             f.write(content.encode() if isinstance(content, str) else content)
 
 
+class CaseBlindName(str):
+    """A file's name where names are case-blind: equal to, and sorted with, its spellings
+    in any case."""
+
+    def __eq__(self, other):
+        return isinstance(other, str) and self.upper() == other.upper()
+
+    def __ne__(self, other):
+        return not self == other
+
+    def __lt__(self, other):
+        return self.upper() < other.upper()
+
+    def __hash__(self):
+        return hash(self.upper())
+
+
+class CaseBlindFiles(dict):
+    """The files of a scratch directory where names are case-blind (DOS, whose files
+    DOSBox makes in upper case): a name finds its file in any case, and two sets of files
+    are equal when their names are equal but for case."""
+
+    @staticmethod
+    def _key(name):
+        return os.path.normpath(name).upper()
+
+    def _folded(self):
+        return {self._key(name): content for name, content in dict.items(self)}
+
+    def __setitem__(self, name, content):
+        dict.__setitem__(self, CaseBlindName(name), content)
+
+    def __getitem__(self, name):
+        return self._folded()[self._key(name)]
+
+    def __contains__(self, name):
+        return self._key(name) in self._folded()
+
+    def get(self, name, default=None):
+        return self._folded().get(self._key(name), default)
+
+    def __eq__(self, other):
+        return isinstance(other, dict) and self._folded() == {
+            self._key(name): content for name, content in other.items()}
+
+    def __ne__(self, other):
+        return not self == other
+
+    __hash__ = None
+
+
+def case_blind_path(root, name):
+    """The path below `root` of `name`, each existing component in the spelling that the
+    directory holds, compared case-blind (DOSBox makes names in upper case)."""
+    path = root
+    for part in os.path.normpath(name).split(os.sep):
+        entries = os.listdir(path) if os.path.isdir(path) else []
+        path = os.path.join(path, next((e for e in entries if e.upper() == part.upper()), part))
+    return path
+
+
+# What DOS cannot be given: words that its command tail (127 characters, one line, parted
+# at blanks, redirected by the shell at < > |) cannot carry, paths of this host, and
+# names that are not 8.3 (DOSBox shows a longer one by another name).
+DOS_TAIL = 120
+DOS_SHELL = re.compile(r"[\s<>|\x00-\x1f]")
+HOST_PATH = re.compile(r"^/(dev|proc|sys|tmp)/")
+SHORT_NAME = re.compile(r"^[^. ]{1,8}(\.[^. ]{0,3})?$")
+
+
+def what_dos_lacks(args, files_below):
+    """Why a run cannot be made on DOS as it stands, or None."""
+    words = [os.fsencode(a).decode("latin-1") for a in args]
+    if any(w == "" or DOS_SHELL.search(w) for w in words):
+        return "a word that DOS's command tail cannot carry"
+    if len(" ".join(words)) > DOS_TAIL:
+        return "a command line longer than DOS's command tail"
+    if any(HOST_PATH.match(w) for w in words):
+        return "a path of this host"
+    for top, dirs, names in os.walk(files_below or "."):
+        for name in dirs + names:
+            if os.path.islink(os.path.join(top, name)):
+                return "a symbolic link"
+            if not SHORT_NAME.match(name) and name not in (".", ".."):
+                return "a name that is not 8.3"
+    return None
+
+
 def read_files(root):
-    """Every regular file below `root`, relative path -> bytes (directories and links apart)."""
-    found = {}
+    """Every regular file below `root`, relative path -> bytes (directories and links apart);
+    on DOS with names compared case-blind."""
+    found = CaseBlindFiles() if DOS else {}
     for top, dirs, names in os.walk(root):
         for name in names:
             path = os.path.join(top, name)
@@ -132,7 +226,11 @@ def read_files(root):
 
 
 def run_program(args, cwd, stdin=b"", timeout=60, files_below=None, **options):
-    """Runs brivel with `args` in `cwd`; the files are those below `files_below`, if any."""
+    """Runs brivel with `args` in `cwd`; the files are those below `files_below`, if any.
+    On DOS a run that DOS cannot be given is skipped."""
+    lacking = DOS and what_dos_lacks(args, files_below or cwd)
+    if lacking:
+        raise unittest.SkipTest("DOS: " + lacking)
     done = subprocess.run(PROGRAM + list(args), cwd=cwd, input=stdin, capture_output=True,
                           timeout=timeout, **options)
     return Result(as_text(done.stdout), as_text(done.stderr), done.returncode,
@@ -149,8 +247,9 @@ class ScratchTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def path(self, name):
-        """The path of `name` in the scratch directory."""
-        return os.path.join(self.dir, name)
+        """The path of `name` in the scratch directory; on DOS an existing file in the
+        spelling that it has there."""
+        return case_blind_path(self.dir, name) if DOS else os.path.join(self.dir, name)
 
     def run_brivel(self, args, files=None, stdin=b"", cwd=None, timeout=60):
         """Runs brivel with `args` in the scratch directory (or `cwd` below it)."""
@@ -159,6 +258,8 @@ class ScratchTestCase(unittest.TestCase):
         return run_program(args, where, stdin, timeout, self.dir)
 
     def console(self, args, files=None, cwd=None):
+        if DOS:
+            self.skipTest("a terminal: on DOS the keys are typed ahead (test_dos)")
         write_files(self.dir, files or {})
         return Console(args, os.path.join(self.dir, cwd) if cwd else self.dir)
 
