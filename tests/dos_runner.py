@@ -65,8 +65,9 @@ class DosRun:
         self.code = code
 
 
-def run(program, words, cwd, stdin=b"", keys=None, timeout=TIMEOUT):
-    """Runs `program` with `words` (bytes) in DOSBox, `cwd` as drive C:; a DosRun."""
+def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT):
+    """Runs the batch `lines` (bytes, without the `exit` that ends DOSBox) in DOSBox with
+    `cwd` as drive C: and `program` as D:\\BRIVEL.EXE; the files that it leaves on D:."""
     scratch = tempfile.mkdtemp(prefix="brivel-dos-")
     try:
         shutil.copy(program, os.path.join(scratch, "BRIVEL.EXE"))
@@ -74,14 +75,8 @@ def run(program, words, cwd, stdin=b"", keys=None, timeout=TIMEOUT):
         shutil.copy(os.path.join(TOOLS, "KEYS.COM"), scratch)
         with open(os.path.join(scratch, "IN"), "wb") as f:
             f.write(stdin)
-        lines = [b"@echo off"]
-        if keys is not None:
-            lines.append(b"D:\\KEYS.COM " + keys)
-        lines.append(b"D:\\RUN.COM " + (b"/K " if keys is not None else b"") +
-                     b" ".join([b"D:\\BRIVEL.EXE"] + [batch_word(w) for w in words]))
-        lines.append(b"exit")
         with open(os.path.join(scratch, "T.BAT"), "wb") as f:
-            f.write(b"\r\n".join(lines) + b"\r\n")
+            f.write(b"\r\n".join([b"@echo off"] + lines + [b"exit"]) + b"\r\n")
         configuration = os.path.join(scratch, "dosbox.conf")
         with open(configuration, "w") as f:
             f.write(CONFIGURATION)
@@ -91,17 +86,28 @@ def run(program, words, cwd, stdin=b"", keys=None, timeout=TIMEOUT):
                         "-c", "mount d \"%s\"" % scratch, "-c", "c:", "-c", "D:\\T.BAT"],
                        env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=timeout, check=False)
-        found = {}
-        for name in ("OUT", "ERR", "CODE"):
-            path = os.path.join(scratch, name)
-            found[name] = open(path, "rb").read() if os.path.exists(path) else None
-        if found["CODE"] is None:
-            raise RuntimeError("DOSBox ran nothing (no D:\\CODE) for %r" % (words,))
-        if not found["CODE"].isdigit():
-            raise RuntimeError("RUN.COM: %r for %r" % (found["CODE"], words))
-        return DosRun(found["OUT"] or b"", found["ERR"] or b"", int(found["CODE"]))
+        left = {}
+        for name in os.listdir(scratch):
+            with open(os.path.join(scratch, name), "rb") as f:
+                left[name] = f.read()
+        return left
     finally:
         shutil.rmtree(scratch, True)
+
+
+def run(program, words, cwd, stdin=b"", keys=None, timeout=TIMEOUT):
+    """Runs `program` with `words` (bytes) in DOSBox, `cwd` as drive C:, through RUN.COM;
+    with `keys`, typed ahead, standard input is the console. A DosRun."""
+    lines = [] if keys is None else [b"D:\\KEYS.COM " + keys]
+    lines.append(b"D:\\RUN.COM " + (b"/K " if keys is not None else b"") +
+                 b" ".join([b"D:\\BRIVEL.EXE"] + [batch_word(w) for w in words]))
+    left = run_batch(program, lines, cwd, stdin, timeout)
+    code = left.get("CODE")
+    if code is None:
+        raise RuntimeError("DOSBox ran nothing (no D:\\CODE) for %r" % (words,))
+    if not code.isdigit():
+        raise RuntimeError("RUN.COM: %r for %r" % (code, words))
+    return DosRun(left.get("OUT", b""), left.get("ERR", b""), int(code))
 
 
 def main():

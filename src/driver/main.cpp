@@ -7,6 +7,7 @@
 #include "platform/arguments.h"
 
 int main(int argc, char** argv) {
+  brivel::end_in_order_when_memory_runs_out();
   const std::vector<std::string> words = brivel::command_line_words(argc, argv);
   const std::vector<std::string_view> views(words.begin(), words.end());
   brivel::run_program(views);

@@ -43,11 +43,6 @@ char* memory_reserve = nullptr;
   exit_with_status(status::kNotEnoughMemory);
 }
 
-void end_in_order_when_memory_runs_out() {
-  std::set_new_handler(end_for_lack_of_memory);
-  memory_reserve = new char[kMemoryReserve];
-}
-
 void write_banner() {
   write_error("\n                 --- BRIVEL ---\n\n");
   write_error("  Menu file split and build utility, version " BRIVEL_VERSION "\n");
@@ -105,8 +100,12 @@ Status standard_output_failure(const RunSettings& settings) {
 
 }  // namespace
 
+void end_in_order_when_memory_runs_out() {
+  std::set_new_handler(end_for_lack_of_memory);
+  memory_reserve = new char[kMemoryReserve];
+}
+
 void run_program(std::span<const std::string_view> words) {
-  end_in_order_when_memory_runs_out();
   install_interrupt_handler_or_end();
   write_banner();
   CommandLineCheck check = check_command_line(words);

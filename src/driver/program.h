@@ -6,6 +6,11 @@
 
 namespace brivel {
 
+/// From now on a run whose memory runs out ends in order: "Not enough memory." and the
+/// exit status line, status -20, its files closed. The first thing that main does, as
+/// even the words of the command line take memory.
+void end_in_order_when_memory_runs_out();
+
 /// Runs the program on `words`, the arguments after the program's name: installs the
 /// interrupt handler, writes the banner, checks the command line, runs one command and
 /// ends the process with its Status. Never returns.

@@ -9,8 +9,8 @@
 // the program writes. Ctrl-C reaches the program two ways: DOS calls int 23h, whose
 // handler ends the run at once and never returns (a return would restart the waiting
 // call), and the keys themselves, since some emulators never call int 23h: a console
-// read takes a Ctrl-C as the interrupt, and every call here first looks whether a Ctrl-C
-// is the next key waiting in the keyboard buffer.
+// read takes a Ctrl-C as the interrupt, and every call here that touches a file or reads
+// first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
 
 #include <cstdint>
 #include <optional>
@@ -440,7 +440,7 @@ void host::remove_replacement(const Replacement& replacement) {
 // The standard streams.
 
 bool host::write_stream(Stream stream, std::string_view text) {
-  look_for_ctrl_c();
+  // No look for a Ctrl-C here: a question is shown whole before one ends the run.
   const std::uint16_t handle = stream == Stream::kOutput ? 1 : 2;
   // A text stream: each LF goes out as CR LF, a piece at a time.
   char piece[256];
