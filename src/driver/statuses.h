@@ -1,6 +1,6 @@
-// The failures of the command line, of the program's start and of its memory, and the whole table of
-// the program's failures: these, each command's (beside the command) and the endings'
-// (with the ending). No two share an exit code, which the check below proves.
+// The failures of the command line, of the program's start and of its memory, and the
+// whole table of the program's failures: these, each command's (beside the command) and
+// the endings' (with the ending). No two share an exit code, which the check below proves.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // The host under the platform layer: open files, the standard streams and the end of the
 // process, the same calls on every host. Each host implements them in a file of its own
-// (host_posix.cpp, host_win32.cpp, host_dos.cpp); the rest of the platform layer is built on them and
-// never names the host. Only the platform layer includes this header.
+// (host_posix.cpp, host_win32.cpp, host_dos.cpp); the rest of the platform layer is built
+// on them and never names the host. Only the platform layer includes this header.
 #pragma once
 
 #include <cstddef>

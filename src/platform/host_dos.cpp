@@ -230,7 +230,8 @@ std::optional<std::uint16_t> open_or_create(const std::string& path, host::Acces
 /// name in the working directory.
 std::string directory_of(std::string_view path) {
   const std::size_t last = path.find_last_of("\\/:");
-  return std::string(last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1));
+  return std::string(last == std::string_view::npos ? std::string_view()
+                                                    : path.substr(0, last + 1));
 }
 
 /// Writes all `size` bytes to `handle`; false on a failure or a full disk (DOS then
@@ -268,7 +269,7 @@ unsigned char read_key() {
 
 /// What the console shows for `key`: a control key as "^" and its letter.
 std::string shown_key(unsigned char key) {
-  if (key >= 32) return std::string(1, static_cast<char>(key));
+  if (key >= 32) return {static_cast<char>(key)};
   return {'^', static_cast<char>(key + 64)};
 }
 
@@ -358,8 +359,8 @@ bool host::close_file(Handle handle) { return close_handle(static_cast<std::uint
 std::ptrdiff_t host::read_file(Handle handle, char* data, std::size_t size, bool /*may_block*/) {
   look_for_ctrl_c();
   const auto part = static_cast<std::uint16_t>(size < kLargestTransfer ? size : kLargestTransfer);
-  Registers r{.ax = 0x3f00, .bx = static_cast<std::uint16_t>(handle), .cx = part,
-              .dx = offset_of(data)};
+  Registers r{
+      .ax = 0x3f00, .bx = static_cast<std::uint16_t>(handle), .cx = part, .dx = offset_of(data)};
   return call_dos(r) ? r.ax : -1;
 }
 
@@ -465,8 +466,8 @@ std::ptrdiff_t host::read_input(unsigned char* data, std::size_t size, bool wait
 
 bool host::input_is_console() {
   const std::optional<std::uint16_t> information = device_information(0);
-  return information && (*information & (kDeviceBit | kConsoleInputBit)) ==
-                            (kDeviceBit | kConsoleInputBit);
+  return information &&
+         (*information & (kDeviceBit | kConsoleInputBit)) == (kDeviceBit | kConsoleInputBit);
 }
 
 void host::exit_process(int code) {
