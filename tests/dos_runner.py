@@ -9,8 +9,8 @@ the program, RUN.COM (dos/tools/run.asm) and the batch file that DOSBox runs; RU
 gives the program this runner's standard input and takes its standard output, standard
 error and exit code into files of D:, which come back here as the runner's own. DOSBox
 runs headless, without sound, as fast as it can, and is stopped after a short timeout.
-With BRIVEL_DOS_KEYS set, its keys (dos/tools/keys.asm says how they are written) are put
-into the keyboard buffer first and standard input is the console.
+The tests call `run` to type keys at the console (KEYS.COM) and `run_batch` for a batch
+file of their own.
 """
 
 import os
@@ -21,6 +21,7 @@ import tempfile
 
 TOOLS = os.environ.get("BRIVEL_DOS_TOOLS", os.path.join(os.path.dirname(__file__), "..", "build", "dos"))
 TIMEOUT = float(os.environ.get("BRIVEL_DOS_TIMEOUT", "30"))
+MOST_KEYS = 512
 
 CONFIGURATION = """\
 [sdl]
@@ -65,11 +66,14 @@ class DosRun:
         self.code = code
 
 
-def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT):
+def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT, keys=b""):
     """Runs the batch `lines` (bytes, without the `exit` that ends DOSBox) in DOSBox with
-    `cwd` as drive C: and `program` as D:\\BRIVEL.EXE; the files that it leaves on D:."""
+    `cwd` as drive C: and `program` as D:\\BRIVEL.EXE, `stdin` as D:\\IN and `keys` as
+    D:\\KEYS; the files that it leaves on D:."""
     scratch = tempfile.mkdtemp(prefix="brivel-dos-")
     try:
+        with open(os.path.join(scratch, "KEYS"), "wb") as f:
+            f.write(keys)
         shutil.copy(program, os.path.join(scratch, "BRIVEL.EXE"))
         shutil.copy(os.path.join(TOOLS, "RUN.COM"), scratch)
         shutil.copy(os.path.join(TOOLS, "KEYS.COM"), scratch)
@@ -95,13 +99,18 @@ def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT):
         shutil.rmtree(scratch, True)
 
 
-def run(program, words, cwd, stdin=b"", keys=None, timeout=TIMEOUT):
-    """Runs `program` with `words` (bytes) in DOSBox, `cwd` as drive C:, through RUN.COM;
-    with `keys`, typed ahead, standard input is the console. A DosRun."""
-    lines = [] if keys is None else [b"D:\\KEYS.COM " + keys]
-    lines.append(b"D:\\RUN.COM " + (b"/K " if keys is not None else b"") +
+def run(program, words, cwd, stdin=b"", keys=None, ahead=b"", timeout=TIMEOUT):
+    """Runs `program` with `words` (bytes) in DOSBox, `cwd` as drive C:, through RUN.COM.
+    With `keys` or `ahead` (bytes, a line feed for Enter) standard input is the console,
+    where KEYS.COM types the keys of `ahead` before the run and those of `keys` one at a
+    time as the program reads them. A DosRun."""
+    typed = keys is not None or ahead
+    if typed and len(ahead) + len(keys or b"") >= MOST_KEYS:
+        raise ValueError("KEYS.COM types at most %d keys" % MOST_KEYS)
+    lines = [b"D:\\KEYS.COM"] if typed else []
+    lines.append(b"D:\\RUN.COM " + (b"/K " if typed else b"") +
                  b" ".join([b"D:\\BRIVEL.EXE"] + [batch_word(w) for w in words]))
-    left = run_batch(program, lines, cwd, stdin, timeout)
+    left = run_batch(program, lines, cwd, stdin, timeout, ahead + b"\0" + (keys or b""))
     code = left.get("CODE")
     if code is None:
         raise RuntimeError("DOSBox ran nothing (no D:\\CODE) for %r" % (words,))
@@ -112,9 +121,7 @@ def run(program, words, cwd, stdin=b"", keys=None, timeout=TIMEOUT):
 
 def main():
     program, words = sys.argv[1], [os.fsencode(w) for w in sys.argv[2:]]
-    keys = os.environ.get("BRIVEL_DOS_KEYS")
-    done = run(program, words, os.getcwd(), sys.stdin.buffer.read() if keys is None else b"",
-               keys.encode() if keys is not None else None)
+    done = run(program, words, os.getcwd(), sys.stdin.buffer.read())
     sys.stdout.buffer.write(done.stdout)
     sys.stderr.buffer.write(done.stderr)
     sys.exit(done.code)

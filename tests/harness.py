@@ -112,9 +112,10 @@ class Result:
 
 
 def write_files(root, files):
-    """Makes the files of `files` (relative path -> bytes or str; None for a directory)."""
+    """Makes the files of `files` (relative path -> bytes or str; None for a directory); on
+    DOS a file that is there in another case is that file."""
     for name, content in files.items():
-        path = os.path.join(root, name)
+        path = case_blind_path(root, name) if DOS else os.path.join(root, name)
         if content is None:
             os.makedirs(path, exist_ok=True)
             continue
@@ -204,8 +205,11 @@ def what_dos_lacks(args, files_below):
         return "a path of this host"
     for top, dirs, names in os.walk(files_below or "."):
         for name in dirs + names:
-            if os.path.islink(os.path.join(top, name)):
+            path = os.path.join(top, name)
+            if os.path.islink(path):
                 return "a symbolic link"
+            if not (os.path.isfile(path) or os.path.isdir(path)):
+                return "a file that is neither a regular file nor a directory"
             if not SHORT_NAME.match(name) and name not in (".", ".."):
                 return "a name that is not 8.3"
     return None
@@ -258,10 +262,14 @@ class ScratchTestCase(unittest.TestCase):
         return run_program(args, where, stdin, timeout, self.dir)
 
     def console(self, args, files=None, cwd=None):
-        if DOS:
-            self.skipTest("a terminal: on DOS the keys are typed ahead (test_dos)")
         write_files(self.dir, files or {})
-        return Console(args, os.path.join(self.dir, cwd) if cwd else self.dir)
+        where = os.path.join(self.dir, cwd) if cwd else self.dir
+        if DOS:
+            lacking = what_dos_lacks(args, self.dir)
+            if lacking:
+                self.skipTest("DOS: " + lacking)
+            return DosConsole(args, where)
+        return Console(args, where)
 
 
 def windows_echo(typed):
@@ -394,6 +402,44 @@ class Console:
         return self.code
 
 
+class DosConsole:
+    """brivel at the DOS console, in DOSBox: standard input is the console, where the keys
+    that the test types are typed one at a time as the program reads them (KEYS.COM), as
+    a person answers each question when it comes. So the run happens at finish(), with
+    every key typed by then; each text awaited before must then stand in standard output
+    in that order. Standard output is a file, which the echoes of the keys never reach."""
+
+    def __init__(self, args, cwd):
+        self.args = [os.fsencode(a) for a in args]
+        self.cwd = cwd
+        self.keys = b""
+        self.awaited = []
+        self.output = self.errors = self.code = None
+
+    def expect(self, text, timeout=20):
+        self.awaited.append(text.encode() if isinstance(text, str) else text)
+
+    def type(self, text):
+        self.keys += text.encode() if isinstance(text, str) else text
+
+    def interrupt(self):
+        self.keys += b"\x03"
+
+    def finish(self, timeout=30):
+        import dos_runner  # the DOS host's runner, beside this file
+        done = dos_runner.run(BRIVEL, self.args, self.cwd, keys=self.keys, timeout=timeout)
+        self.output, self.errors, self.code = as_text(done.stdout), as_text(done.stderr), done.code
+        shown = 0
+        for text in self.awaited:
+            at = self.output.find(text)
+            while at >= 0 and at + len(text) < shown:
+                at = self.output.find(text, at + 1)
+            if at < 0:
+                raise AssertionError("waited for %r, got %r (stderr %r)" % (text, self.output, self.errors))
+            shown = at + len(text)
+        return self.code
+
+
 # ---- Expected results and waits that several test files share ----
 
 def failed(message, status):
@@ -418,7 +464,9 @@ def written_files(files):
 def await_waiting(run, timeout=20):
     """Waits until the run on the console has written the banner (its interrupt handler
     is in place from then on) and then sleeps in a wait of its own, as for input that
-    nothing sends."""
+    nothing sends. On DOS the keys that follow are typed as the program reads them."""
+    if DOS:
+        return
     deadline = time.monotonic() + timeout
     while not (run.errors.endswith(BANNER) and _sleeping(run.pid)):
         if time.monotonic() > deadline:

@@ -35,11 +35,12 @@ def many_pieces(count):
 
 @unittest.skipUnless(DOS, "BRIVEL.EXE in DOSBox: make test-dos")
 class DosTestCase(ScratchTestCase):
-    def run_dos(self, args, files=None, keys=None, stdin=b"", timeout=dos_runner.TIMEOUT):
-        """Runs BRIVEL.EXE in the scratch directory; with `keys` typed ahead at the console."""
+    def run_dos(self, args, files=None, keys=None, ahead=b"", timeout=dos_runner.TIMEOUT):
+        """Runs BRIVEL.EXE in the scratch directory; with `keys` typed at the console as it
+        reads them, `ahead` typed before it starts."""
         write_files(self.dir, files or {})
-        done = dos_runner.run(BRIVEL, [os.fsencode(a) for a in args], self.dir, stdin,
-                              None if keys is None else keys.encode(), timeout)
+        done = dos_runner.run(BRIVEL, [os.fsencode(a) for a in args], self.dir, b"", keys,
+                              ahead, timeout)
         return Result(as_text(done.stdout), as_text(done.stderr), done.code, read_files(self.dir))
 
     def run_linux(self, args, files, stdin=b""):
@@ -70,11 +71,11 @@ class TypedAnswers(DosTestCase):
     FILES = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n", "NEW.MNU": b"old\r\n"}
 
     def test_answers_agree_with_the_same_lines_piped_on_linux(self):
-        # keys typed, the same answer as lines; "^H" is Backspace, "~" Enter
-        rows = [("yes", "y~", b"y\n"),
-                ("no, then a new free name", "n~FREE.MNU~", b"n\nFREE.MNU\n"),
-                ("a key taken back", "n^Hy~", b"y\n"),
-                ("Ctrl-Z then Enter: the end of input", "^Z~", b"\x1a\n")]
+        # keys typed (a line feed is Enter), the same answer as lines
+        rows = [("yes", b"y\n", b"y\n"),
+                ("no, then a new free name", b"n\nFREE.MNU\n", b"n\nFREE.MNU\n"),
+                ("a key taken back", b"n\by\n", b"y\n"),
+                ("Ctrl-Z then Enter: the end of input", b"\x1a\n", b"\x1a\n")]
         for name, keys, lines in rows:
             with self.subTest(name):
                 self.reset_scratch()
@@ -85,7 +86,7 @@ class TypedAnswers(DosTestCase):
     def test_ctrl_c_at_a_question_ends_the_run_and_keeps_the_file(self):
         # A Ctrl-C typed ahead is taken at the first look: here after the first answer,
         # at the prompt for a new name, alone or after a part of the name.
-        for keys in ("n~^C", "n~FR^C"):
+        for keys in (b"n\n\x03", b"n\nFR\x03"):
             with self.subTest(keys):
                 self.reset_scratch()
                 done = self.run_dos(["-bm", "NEW.MNU", "-f", "S.str"], self.FILES, keys=keys)
@@ -96,7 +97,7 @@ class TypedAnswers(DosTestCase):
 
     def test_ctrl_c_typed_ahead_ends_a_split_before_its_files(self):
         files = {"MENU.TXT": many_pieces(3)}
-        done = self.run_dos(["-gs", "-f", "MENU.TXT"], files, keys="^C")
+        done = self.run_dos(["-gs", "-f", "MENU.TXT"], files, ahead=b"\x03")
         self.assertEqual(done.stderr, BANNER + TERMINATED)
         self.assertEqual(done.code, exit_code(-902))
         self.assertEqual(done.files, given_files(files))
