@@ -29,15 +29,31 @@ def real_menu_file():
     return b"".join(line[:-1] + b"\r\n" if n % 2 else line for n, line in enumerate(lines))
 
 
+def program_headers():
+    """What objdump tells of brivel.exe's headers, its imports among them."""
+    return subprocess.run(["x86_64-w64-mingw32-objdump", "-p", PROGRAM[-1]],
+                          capture_output=True, check=True).stdout.decode()
+
+
 @unittest.skipUnless(WINDOWS, "brivel.exe under wine")
 class TheProgram(unittest.TestCase):
     def test_imports_only_the_dlls_of_windows(self):
-        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", PROGRAM[-1]],
-                              capture_output=True, check=True).stdout.decode()
-        dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
+        dlls = {line.split(":", 1)[1].strip().lower() for line in program_headers().splitlines()
                 if "DLL Name:" in line}
         self.assertIn("kernel32.dll", dlls)
         self.assertLessEqual(dlls, WINDOWS_DLLS)
+
+    def test_asks_for_windows_vista_or_later_with_a_protected_address_space(self):
+        headers = program_headers()
+        for field, value in [("MajorSubsystemVersion", "6"), ("MinorSubsystemVersion", "0"),
+                             ("MajorOSystemVersion", "6"), ("MinorOSystemVersion", "0")]:
+            with self.subTest(field):
+                self.assertRegex(headers, r"\n%s\s+%s\n" % (field, value))
+        # The flags are listed one a line below the field.
+        flags = headers.split("\nDllCharacteristics", 1)[1].split("\nSizeOfStackReserve")[0]
+        for flag in ("DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"):
+            with self.subTest(flag):
+                self.assertIn(flag, flags.split())
 
     def test_the_zip_holds_the_program_and_its_documents_as_dos_text(self):
         # What the install rules put in place is what the zip holds (make windows packs it).
