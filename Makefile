@@ -77,7 +77,7 @@ clean:
 .PHONY: lint
 lint:
 	@$(SETUP) build lint
-	sh tools/lint.sh
+	@sh tools/lint.sh
 
 # Benchmarks against the standard tools (bench/run.sh --help lists its options, which
 # BENCH_ARGS passes on, e.g. make bench BENCH_ARGS='--sizes 50').

@@ -258,9 +258,8 @@ std::string inquiry_answer(Inquiry inquiry) {
   if (inquiry == Inquiry::kHelp) {
     return joined(kUsageText, "Full documentation: ", manual_reference(), "\n");
   }
-  return "brivel " BRIVEL_VERSION "\n"
-         "Copyright (C) 2026 brivel developers\n"
-         "License MIT: free software, free to change and redistribute; NO WARRANTY.\n";
+  return joined("brivel ", BRIVEL_VERSION, "\n", "Copyright (C) 2026 brivel developers\n",
+                "License MIT: free software, free to change and redistribute; NO WARRANTY.\n");
 }
 
 CommandLineCheck check_command_line(std::span<const std::string_view> words) {
