@@ -22,6 +22,9 @@ release:
 
 demo: release
 	BRIVEL=$(BUILD)/release/brivel sh examples/demo.sh
+	@echo
+	@echo "The program is $(BUILD)/release/brivel: run it from there ($(BUILD)/release/brivel --help),"
+	@echo "or install it (make install) to run it as brivel."
 
 test:
 	@$(SETUP) build test
