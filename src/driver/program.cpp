@@ -1,6 +1,7 @@
 // One run of the program as a pipeline: the interrupt handler, the banner, the check of
 // the command line, one command, and the ending (the completion message or the exit
-// status line). Everything written here goes to standard error.
+// status line). Everything written here goes to standard error, but the answer to
+// --help or --version, which goes to standard output without the banner.
 #include "driver/program.h"
 
 #include <new>
@@ -41,6 +42,12 @@ char* memory_reserve = nullptr;
   std::set_new_handler([] { end_process(status::kNotEnoughMemory); });
   write_error("brivel: Not enough memory.\n");
   exit_with_status(status::kNotEnoughMemory);
+}
+
+/// Answers --help or --version on standard output and ends the run with status 0.
+[[noreturn]] void answer_inquiry(Inquiry inquiry) {
+  write_output(inquiry_answer(inquiry));
+  end_process(status::kSuccess);
 }
 
 void write_banner() {
@@ -107,6 +114,9 @@ void end_in_order_when_memory_runs_out() {
 
 void run_program(std::span<const std::string_view> words) {
   install_interrupt_handler_or_end();
+  if (const Inquiry inquiry = inquiry_of(words); inquiry != Inquiry::kNone) {
+    answer_inquiry(inquiry);
+  }
   write_banner();
   CommandLineCheck check = check_command_line(words);
   if (check.status != status::kSuccess) {

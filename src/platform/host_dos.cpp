@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/arguments.h"
+#include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
@@ -480,6 +481,11 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
   if (argc <= 1) return {};
   return {argv + 1, argv + argc};
 }
+
+bool is_host_help_switch(std::string_view word) { return word == "/?"; }
+
+// The package holds the manual as plain text in its folder of documents.
+std::string_view manual_reference() { return "BRIVEL.TXT, in DOC\\BRIVEL"; }
 
 // Paths.
 
