@@ -304,7 +304,7 @@ TEST_F(TextFileTest, ReplacementTakesThePlaceOfItsFileOnlyWhenCommitted) {
   TextWriter writer;
   ASSERT_EQ(writer.open_replacing(old, reader), WriterOpen::kOpened);
   EXPECT_TRUE(writer.write("new\n"));
-  EXPECT_TRUE(writer.commit());
+  EXPECT_EQ(writer.commit(), WriterCommit::kCommitted);
   EXPECT_EQ(contents(old), "new\r\n");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"in.txt", "old.mnu"}));
 }
