@@ -10,7 +10,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -52,18 +51,8 @@ int descriptor_of(host::Handle handle) { return static_cast<int>(handle); }
 // shutdown, a limit of CPU time), but those of the program's own faults (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which must go on ending it at once. The
 // real-time signals, whose numbers are known only at run time, end it as well.
-constexpr int kEndingSignals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 // Signals whose default action would end the run at a write: a reader of a pipe that
 // went away, a write past the file size limit. The write fails instead, as any other.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
@@ -76,6 +65,16 @@ std::vector<int> caught_numbers;
 /// Every signal that ends a run in order, the real-time ones included.
 std::vector<int> ending_signal_numbers() {
   std::vector<int> numbers(std::begin(kEndingSignals), std::end(kEndingSignals));
+  // Those that not every host has.
+#ifdef SIGPOLL
+  numbers.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  numbers.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  numbers.push_back(SIGSTKFLT);
+#endif
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
 #endif

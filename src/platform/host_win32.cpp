@@ -13,7 +13,7 @@
 // every file is whole when the handler flushes it.
 
 // rand_s, the C runtime's randomness from Windows itself, is declared only on request.
-#define _CRT_RAND_S
+#define _CRT_RAND_S  // NOLINT(bugprone-reserved-identifier): the C runtime names it so
 
 #include <windows.h>
 
@@ -391,7 +391,8 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   // A standard stream redirected to the file is written through the stream itself, which
   // keeps its place in the file; a rename would put the file in the stream's place.
   FileIdentity identity;
-  if (const HANDLE stream = identity_of(dos_path, identity) ? standard_stream_of(identity) : nullptr) {
+  if (const HANDLE stream =
+          identity_of(dos_path, identity) ? standard_stream_of(identity) : nullptr) {
     handle = second_handle(stream, facts);
     return handle == kNoHandle ? ReplacementOpen::kFailed : ReplacementOpen::kStream;
   }
@@ -405,9 +406,9 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   const std::size_t directory = directory_length(dos_path);
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const std::string temporary =
-        std::string(dos_path.substr(0, directory)) +
-        temporary_name(dos_path.substr(directory), ::GetCurrentProcessId(), random_number(),
-                       kNameLimit);
+        std::string(dos_path.substr(0, directory)) + temporary_name(dos_path.substr(directory),
+                                                                    ::GetCurrentProcessId(),
+                                                                    random_number(), kNameLimit);
     const std::optional<std::wstring> wide_temporary = wide_path(temporary);
     handle = open_wide(*wide_temporary, Access::kWriteEmptied, CREATE_NEW, facts);
     if (handle != kNoHandle) {
