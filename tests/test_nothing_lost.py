@@ -275,6 +275,20 @@ class HowAFileIsReplaced(ScratchTestCase):
                          (NOBODY, NOBODY, 0o640))
         self.assertEqual(read_files(self.dir), dict(self.STRUCTURE, **{"NEW.MNU": self.BUILT}))
 
+    def build_appending(self, output, stream):
+        """Builds `output` with the standard stream `stream` appending to LOG.TXT; on
+        Windows the Command Prompt makes the redirection, as a user's would."""
+        args = ["-bmo", output, "-f", "S.str"]
+        if WINDOWS:
+            line = " ".join([PROGRAM[-1]] + args) + (" >>" if stream == 1 else " 2>>") + " LOG.TXT"
+            return subprocess.run([PROGRAM[0], "cmd", "/c", line], cwd=self.dir,
+                                  capture_output=True, timeout=60)
+        with open(self.path("LOG.TXT"), "ab") as log:
+            streams = {"stdout": log} if stream == 1 else {"stderr": log}
+            return subprocess.run(PROGRAM + args, cwd=self.dir, timeout=60,
+                                  **dict({"stdout": subprocess.PIPE, "stderr": subprocess.PIPE},
+                                         **streams))
+
     def test_a_name_of_a_standard_stream_is_written_through_the_stream(self):
         # The log that a standard stream appends to is never emptied or renamed: the built
         # file follows what the stream held, after what the run wrote to it before.
@@ -289,12 +303,7 @@ class HowAFileIsReplaced(ScratchTestCase):
             with self.subTest(name, stream=stream):
                 write_files(self.dir, dict(self.STRUCTURE, **{"LOG.TXT": b"kept line\n"}))
                 inode = os.stat(log).st_ino
-                with open(log, "ab") as appended:
-                    streams = {"stdout": appended} if stream == 1 else {"stderr": appended}
-                    done = subprocess.run(PROGRAM + ["-bmo", name, "-f", "S.str"], cwd=self.dir,
-                                          **dict({"stdout": subprocess.PIPE,
-                                                  "stderr": subprocess.PIPE}, **streams),
-                                          timeout=60)
+                done = self.build_appending(name, stream)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(os.stat(log).st_ino, inode)
                 with open(log, "rb") as f:
