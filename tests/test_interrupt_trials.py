@@ -87,6 +87,10 @@ class Trial:
         self.wait_for_banner()
         time.sleep(delay)
         self.process.send_signal(signal_number)
+        return self.finish(timeout)
+
+    def finish(self, timeout=60):
+        """Waits for the end of the run; returns its exit code."""
         _, rest = self.process.communicate(timeout=timeout)
         self.errors = as_text(self.errors + rest)
         os.close(self.input_read)
@@ -198,7 +202,6 @@ class InterruptTrials(ScratchTestCase):
 
 
 class StopsNearTheEndOfABuild(ScratchTestCase):
-    @posix_only("the signals of POSIX")
     def test_a_stop_near_the_end_finds_the_old_file_or_the_new_one_whole(self):
         rng = random.Random(SEED + 3)
         big = b"".join(b"item %d %s\r\n" % (n, b"x" * rng.choice([10, 60, 300]))
@@ -207,10 +210,12 @@ class StopsNearTheEndOfABuild(ScratchTestCase):
                      **OLD_MENU)
         args = ["-bmo", "NEW.MNU", "-f", "S.str"]
         write_files(self.dir, files)
+        # The reference run, timed from its banner as the trials are.
+        reference = Trial(args, self.dir)
+        reference.wait_for_banner()
         started = time.monotonic()
-        done = subprocess.run(PROGRAM + args, cwd=self.dir, capture_output=True, timeout=120)
+        self.assertEqual(reference.finish(timeout=120), 0, reference.errors[-300:])
         seconds = time.monotonic() - started
-        self.assertEqual(done.returncode, 0, done.stderr[-300:])
         built = read_files(self.dir)["NEW.MNU"]
         for number in range(TRIALS):
             name = STOPPING_SIGNALS[number % len(STOPPING_SIGNALS)]
