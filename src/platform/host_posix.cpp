@@ -152,6 +152,10 @@ host::FileIdentity identity_in(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+host::FileFacts facts_of(const struct stat& status) {
+  return {identity_in(status), static_cast<std::uint64_t>(status.st_size), S_ISREG(status.st_mode)};
+}
+
 /// Opens the host file `host` with `flags` without waiting and fills `facts`; -1 when it
 /// cannot be opened or is a directory.
 int open_descriptor(const std::string& host, int flags, host::FileFacts& facts) {
@@ -164,9 +168,7 @@ int open_descriptor(const std::string& host, int flags, host::FileFacts& facts) 
     ::close(descriptor);
     return -1;
   }
-  facts.identity = identity_in(status);
-  facts.size = static_cast<std::uint64_t>(status.st_size);
-  facts.regular = S_ISREG(status.st_mode);
+  facts = facts_of(status);
   return descriptor;
 }
 
@@ -260,9 +262,7 @@ int second_descriptor(int stream, host::FileFacts& facts) {
     if (descriptor >= 0) ::close(descriptor);
     return -1;
   }
-  facts.identity = identity_in(status);
-  facts.size = static_cast<std::uint64_t>(status.st_size);
-  facts.regular = S_ISREG(status.st_mode);
+  facts = facts_of(status);
   return descriptor;
 }
 
