@@ -70,14 +70,11 @@ std::uint16_t offset_of(const void* data) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(data));
 }
 
-// While the stops are held (the commit of a replacement), an interrupt is recorded only.
-bool stops_held = false;
-
 /// Takes the interrupt: the program's handler ends the run, unless it is ending already
-/// or the stops are held.
+/// or holds its stops (the commit of a replacement).
 void take_interrupt() {
   interrupt_pending = 1;
-  if (!stops_held) act_on_interrupt();
+  act_on_interrupt();
 }
 
 /// Takes a Ctrl-C that is the next key waiting in the keyboard buffer; any other key
@@ -323,7 +320,7 @@ bool select_drive_of(std::string_view path) {
 }  // namespace
 
 /// Called by the runtime's int 23h entry: ends the run at once. It returns only while
-/// the run ends already or the stops are held; DOS then goes on with its call.
+/// the run ends already or holds its stops; DOS then goes on with its call.
 extern "C" void dos_on_break() { take_interrupt(); }
 
 // The interrupt.
@@ -394,24 +391,23 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   look_for_ctrl_c();
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return ReplacementOpen::kFailed;
-  // A directory fails at the open, a read-only file cannot be replaced, and a device is
-  // written as it is.
+  // A device is written as it is; a directory and a read-only file cannot be replaced.
+  if (look_up(*path) == Found::kDevice) return ReplacementOpen::kInPlace;
   const std::optional<std::uint16_t> attributes = attributes_of(*path);
-  const std::uint16_t kept = kDirectoryAttribute | kReadOnlyAttribute;
-  if ((attributes && (*attributes & kept) != 0) || look_up(*path) == Found::kDevice) {
-    return ReplacementOpen::kInPlace;
+  if (attributes && (*attributes & (kDirectoryAttribute | kReadOnlyAttribute)) != 0) {
+    return ReplacementOpen::kFailed;
   }
   // DOS makes the unique name (int 21h 5Ah) in the directory that it is given, and
   // writes it after the directory: room for a backslash, 8.3 and the NUL.
   std::string temporary = directory_of(*path);
   temporary.append(13, '\0');
   Registers r{.ax = 0x5a00, .cx = 0, .dx = offset_of(temporary.c_str())};
-  if (!call_dos(r)) return ReplacementOpen::kInPlace;
+  if (!call_dos(r)) return ReplacementOpen::kFailed;
   temporary.resize(temporary.find('\0'));
   if (!learn_facts(r.ax, temporary, false, facts)) {
     close_handle(r.ax);
     remove_replacement({temporary, *path});
-    return ReplacementOpen::kInPlace;
+    return ReplacementOpen::kFailed;
   }
   handle = r.ax;
   replacement = {temporary, *path};
@@ -419,18 +415,14 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
 }
 
 bool host::commit_replacement(const Replacement& replacement) {
-  // DOS renames onto no existing name: the old file is deleted first, and no stop may
-  // come between the two.
-  stops_held = true;
+  // DOS renames onto no existing name: the old file is deleted first. The stops are held
+  // by then, so nothing ends the run between the two.
   Registers remove{.ax = 0x4100, .dx = offset_of(replacement.target.c_str())};
   const bool removed = call_dos(remove) || remove.ax == kFileNotFound;
   Registers rename{.ax = 0x5600,
                    .dx = offset_of(replacement.temporary.c_str()),
                    .di = offset_of(replacement.target.c_str())};
-  const bool renamed = removed && call_dos(rename);
-  stops_held = false;
-  if (!renamed) check_interrupt();
-  return renamed;
+  return removed && call_dos(rename);
 }
 
 void host::remove_replacement(const Replacement& replacement) {
