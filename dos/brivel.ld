@@ -1,11 +1,12 @@
 /* BRIVEL.EXE in the small model: the code in one segment, the data, heap and stack in
    another, each addressed from 0. mz_header.py takes the two load segments as they are
    laid out here and puts the MZ header before them. The first 16 bytes of the data
-   segment stay unused, so that no object has the address 0 (the null pointer). */
+   segment stay unused, so that no object has the address 0 (the null pointer). The
+   deepest run measured takes about 2 KB of the stack. */
 
 ENTRY(_start)
 
-STACK_SIZE = 8192;
+STACK_SIZE = 4096;
 
 PHDRS {
   code PT_LOAD FLAGS(5);

@@ -1,8 +1,12 @@
-// The heap: what the data segment holds between the program's data and the stack, given
-// out first fit. Each block starts with a word that holds its size (the word included)
-// and, in its lowest bit, whether it is in use; free neighbours are joined as the search
-// passes them. A request that does not fit calls the new-handler, which the program sets
-// to end the run in order; with none set the run ends here the same way.
+// The heap: what the data segment holds between the program's data and the stack. Each
+// block starts with a word that holds its size (the word included) and, in its lowest
+// bit, whether it is in use; free neighbours are joined as the search passes them. A
+// small request takes the first free block that fits, from the bottom; a large one the
+// last, from its top. So the large blocks that grow (a table, a buffer) stay apart from
+// the many small ones, and the room that an outgrown block leaves is whole for the next:
+// a table that grows by half fits where its earlier sizes were. A request that does not
+// fit calls the new-handler, which the program sets to end the run in order; with none
+// set the run ends here the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +24,8 @@ constexpr Word kInUse = 1;
 constexpr Word kAlignment = sizeof(Word);
 // A free rest smaller than this stays part of the block that it follows.
 constexpr Word kSmallestBlock = 4 * sizeof(Word);
+// A request of at least this much is placed from the top.
+constexpr Word kLargeBlock = 1024;
 
 std::new_handler installed_handler = nullptr;
 bool heap_ready = false;
@@ -42,24 +48,40 @@ void join_free_neighbours(Word* block) {
   }
 }
 
-/// The first free block of at least `size` bytes, its word included, marked in use and
-/// cut to size; nothing when none is that large.
-void* take_block(Word size) {
+/// The free block of at least `size` bytes, its word included, that a request of that
+/// size takes (the first, or the last for a large one); nothing when none is that large.
+Word* fitting_block(Word size) {
   if (!heap_ready) prepare_heap();
+  Word* found = nullptr;
   for (char* at = __heap_start; at < __heap_end; at = next_of(block_at(at))) {
     Word* block = block_at(at);
     if ((*block & kInUse) != 0) continue;
     join_free_neighbours(block);
-    const Word available = size_of(block);
-    if (available < size) continue;
-    if (available - size >= kSmallestBlock) {
-      *block_at(at + size) = available - size;
-      *block = size;
-    }
-    *block |= kInUse;
-    return block + 1;
+    if (size_of(block) < size) continue;
+    found = block;
+    if (size < kLargeBlock) break;
   }
-  return nullptr;
+  return found;
+}
+
+/// A block of `size` bytes, its word included, marked in use: cut from the bottom of
+/// the fitting block, or for a large request from its top; nothing when none fits.
+void* take_block(Word size) {
+  Word* block = fitting_block(size);
+  if (block == nullptr) return nullptr;
+  const Word rest = size_of(block) - size;
+  if (rest >= kSmallestBlock) {
+    char* at = reinterpret_cast<char*>(block);
+    if (size >= kLargeBlock) {
+      *block = rest;
+      block = block_at(at + rest);
+    } else {
+      *block_at(at + size) = rest;
+    }
+    *block = size;
+  }
+  *block |= kInUse;
+  return block + 1;
 }
 
 void* allocate(std::size_t size) {

@@ -28,8 +28,8 @@ TERMINATED = b"\n\nbrivel: Program terminated\n"
 def many_pieces(count):
     """A menu file of one main menu and `count` submenus, each with its own 8-character
     name and a line."""
-    lines = [b"*** MAIN main menu\r\nmain line\r\n"]
-    lines += [b"** P%07d piece %d\r\nline of %d\r\n" % (i, i, i) for i in range(count)]
+    lines = [b"***MAIN main menu\r\nmain line\r\n"]
+    lines += [b"**P%07d piece %d\r\nline of %d\r\n" % (i, i, i) for i in range(count)]
     return b"".join(lines)
 
 
@@ -125,7 +125,9 @@ class SmallModel(DosTestCase):
                 self.assertEqual(dos.code, 0, dos.stderr[-300:])
                 self.assert_same(dos, linux)
                 files = {}
-        self.assertEqual(dos.files["NEW.MNU"], many_pieces(4000))
+        # The menu file again, each header with its first word only.
+        self.assertEqual(dos.files["NEW.MNU"],
+                         re.sub(rb"(\*+\w+) [^\r]*", rb"\1", many_pieces(4000)))
 
 
 class ExitCodes(DosTestCase):

@@ -1,7 +1,7 @@
 // The record of the files that one run has created. A split may create a file for every
-// header of a menu file of any size, so the record keeps a 64-bit hash of each path, not
-// the path: 8 bytes a slot in one flat table. Two paths that share a hash only make the
-// dialogue ask about a file that it could have replaced: the safe side.
+// header of a menu file of any size, so the record keeps a hash of each path (64 bits, 32
+// on DOS), not the path: one slot in one flat table. Two paths that share a hash only
+// make the dialogue ask about a file that it could have replaced: the safe side.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,7 @@ class CreatedFiles {
 
  private:
   /// The keys with linear probing; 0 marks an empty slot, and a key is never 0.
-  std::vector<std::uint64_t> slots_;
+  std::vector<std::size_t> slots_;
   std::size_t count_ = 0;
 };
 

@@ -28,7 +28,7 @@ extern "C" void dos_break_entry();
 
 namespace brivel {
 
-const std::size_t host::kBlockSize = 2048;
+const std::size_t host::kBlockSize = 1024;
 
 namespace {
 
