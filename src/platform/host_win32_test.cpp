@@ -86,10 +86,12 @@ TEST(WindowsHostTest, WorkingDirectoryIsAFullPathWithItsDrive) {
   const Scratch dir;
   const fs::path start = fs::current_path();
   ASSERT_TRUE(change_directory(dir.dos()));
-  const std::optional<std::string> here = working_directory();
+  const std::optional<FullPath> here = working_directory();
   fs::current_path(start);
   ASSERT_TRUE(here.has_value());
-  EXPECT_EQ(path_key(*here), path_key(dir.dos()));
+  ASSERT_TRUE(here->dos.has_value());
+  EXPECT_EQ(path_key(*here->dos), path_key(dir.dos()));
+  EXPECT_EQ(here->shown, *here->dos);
 }
 
 /// The wide name of `dos_path` with the prefix that lifts the length limit.
