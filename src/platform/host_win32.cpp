@@ -480,15 +480,18 @@ std::optional<FullPath> working_directory() {
   return path;
 }
 
+// Held without delete sharing, as Windows holds a working directory: it can be neither
+// renamed nor removed meanwhile.
 HeldDirectory::HeldDirectory()
-    : handle_(handle_number(open_to_query(L"."))) {}
+    : handle_(handle_number(::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))) {}
 
 HeldDirectory::~HeldDirectory() {
   if (handle_ != host::kNoHandle) ::CloseHandle(handle_of(handle_));
 }
 
 bool HeldDirectory::enter() const {
-  // Windows enters a directory by its path only: the one that the handle has now.
+  // Windows enters a directory by its path only: the one that the handle has.
   if (handle_ == host::kNoHandle) return false;
   const HANDLE directory = handle_of(handle_);
   const DWORD needed = ::GetFinalPathNameByHandleW(directory, nullptr, 0, FILE_NAME_NORMALIZED);
