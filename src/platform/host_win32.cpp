@@ -40,6 +40,14 @@ constexpr DWORD kCancelPause = 10;
 // How long a console read that came back empty waits for the handler's record.
 constexpr DWORD kInterruptWait = 1000;
 
+// The most bytes that one write hands over: a console of Windows before 8 refuses a
+// larger one, and a large write needs its whole buffer locked in memory at once.
+constexpr std::size_t kLargestWrite = std::size_t{64} * 1024;
+// How often a write that failed for want of resources is tried again, and the pause
+// (milliseconds) before each try.
+constexpr int kWriteRetries = 10;
+constexpr DWORD kWritePause = 50;
+
 DWORD install_error = 0;
 HANDLE main_thread = nullptr;
 HANDLE interrupt_event = nullptr;  // set by the handler, for a read that came back empty
@@ -270,12 +278,26 @@ std::ptrdiff_t read_handle(HANDLE handle, char* data, std::size_t size, bool may
   }
 }
 
+/// True for the failures that Windows documents for a write that it could not serve just
+/// then: the buffer could not be locked in memory, or the system lacked the resources.
+bool is_passing_failure(DWORD error) {
+  return error == ERROR_NOT_ENOUGH_QUOTA || error == ERROR_WORKING_SET_QUOTA ||
+         error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_NOT_ENOUGH_MEMORY;
+}
+
+/// Writes all `size` bytes in parts that every handle takes, each part again after a
+/// short pause when it failed only for want of resources; false on a failure that stays.
 bool write_handle(HANDLE handle, const char* data, std::size_t size) {
+  int retries = 0;
   while (size > 0) {
     check_interrupt();
     DWORD written = 0;
-    const auto part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (::WriteFile(handle, data, part, &written, nullptr) == 0) return false;
+    const auto part = static_cast<DWORD>(std::min<std::size_t>(size, kLargestWrite));
+    if (::WriteFile(handle, data, part, &written, nullptr) == 0) {
+      if (!is_passing_failure(::GetLastError()) || ++retries > kWriteRetries) return false;
+      ::Sleep(kWritePause);
+      continue;
+    }
     data += written;
     size -= written;
   }
