@@ -399,8 +399,8 @@ TEST_F(OutputNameTest, ControlCharactersAndAsterisksAreInvalidCharacters) {
 }
 
 TEST_F(OutputNameTest, NamesThatDosAndWindowsCannotHoldAreRefused) {
-  for (const std::string& name : {"A?"s, "A\"B"s, "<A"s, "A>"s, "A|B"s, "A=B+C"s, "[A]"s, "A,B"s,
-                                  "A;B"s}) {
+  for (const std::string& name :
+       {"A?"s, "A\"B"s, "<A"s, "A>"s, "A|B"s, "A=B+C"s, "[A]"s, "A,B"s, "A;B"s}) {
     Dialogue d{.proposal = name};
     run(d, "ABC\n");
     EXPECT_EQ(d.output, "\nInvalid character in output menu filename " + name + ".\n" + replaced());
@@ -423,8 +423,8 @@ TEST_F(OutputNameTest, NamesThatDosAndWindowsCannotHoldAreRefused) {
 std::vector<std::string> superscript_digits() {
   std::vector<std::string> digits;
   for (int byte = 128; byte < 256; ++byte) {
-    for (const std::string& bytes : {std::string(1, static_cast<char>(byte)),
-                                     "\xc2"s + static_cast<char>(byte)}) {
+    for (const std::string& bytes :
+         {std::string(1, static_cast<char>(byte)), "\xc2"s + static_cast<char>(byte)}) {
       if (is_superscript_digit(bytes)) digits.push_back(bytes);
     }
   }

@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachPlace, CodePageTest,
     testing::Values(
         // Windows would take a look-alike, "Lodz.MNU", another file.
-        CodePageCase{{"-bmo", "?\xa2" "d?.MNU", "-f", "S.str"}, {1}, -21,
-                     outside_code_page("?\xa2" "d?.MNU")},
+        CodePageCase{
+            {"-bmo", "?\242d?.MNU", "-f", "S.str"}, {1}, -21, outside_code_page("?\242d?.MNU")},
         CodePageCase{{"-gl", "-f", "?.TXT"}, {2}, -21, outside_code_page("?.TXT")},
         CodePageCase{{"-gs", "-f", "M", "-d", "?"}, {4}, -21, outside_code_page("?")},
         CodePageCase{{"-bl", "w?rd", "-f", "S"}, {1}, -21, outside_code_page("w?rd")},

@@ -51,8 +51,8 @@ Status check_target_directory(Generation& run) {
 
 /// The full path of the target directory, found from inside it; the working directory
 /// is `start` again afterwards, entered by its handle, never by a path text.
-Status capture_target_path(const Generation& run, const HeldDirectory& start,
-                           const FullPath& saved, FullPath& target) {
+Status capture_target_path(const Generation& run, const HeldDirectory& start, const FullPath& saved,
+                           FullPath& target) {
   if (!change_directory(run.directory)) {
     return report_failure(status::kDirectoryNotChanged,
                           {"brivel: Can not change directory to ", run.directory, ".\n"});
@@ -64,9 +64,9 @@ Status capture_target_path(const Generation& run, const HeldDirectory& start,
                           {"brivel: Can not get generated files directory.\n"});
   }
   if (!back) {
-    return report_failure(status::kDirectoryNotChanged,
-                          {"brivel: Can not change back to directory to ",
-                           saved.dos.value_or(saved.shown), ".\n"});
+    return report_failure(
+        status::kDirectoryNotChanged,
+        {"brivel: Can not change back to directory to ", saved.dos.value_or(saved.shown), ".\n"});
   }
   target = *found;
   return status::kSuccess;
@@ -97,9 +97,9 @@ Status capture_full_directory(Generation& run) {
     if (captured != status::kSuccess) return captured;
   }
   if (!fits_name_line(full)) {
-    return report_failure(status::kFullPathNotWritable,
-                          {"brivel: Full path ", full.shown,
-                           " can not be written in a structure file.\n"});
+    return report_failure(
+        status::kFullPathNotWritable,
+        {"brivel: Full path ", full.shown, " can not be written in a structure file.\n"});
   }
   run.full_directory = *full.dos;
   return status::kSuccess;

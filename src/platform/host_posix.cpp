@@ -352,8 +352,7 @@ constexpr int kDirectoryHold = O_PATH;
 constexpr int kDirectoryHold = O_RDONLY;
 #endif
 
-HeldDirectory::HeldDirectory()
-    : handle_(::open(".", kDirectoryHold | O_DIRECTORY | O_CLOEXEC)) {}
+HeldDirectory::HeldDirectory() : handle_(::open(".", kDirectoryHold | O_DIRECTORY | O_CLOEXEC)) {}
 
 HeldDirectory::~HeldDirectory() {
   if (handle_ >= 0) ::close(descriptor_of(handle_));
