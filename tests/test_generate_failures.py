@@ -9,7 +9,7 @@ import threading
 import unittest
 
 from harness import (PROGRAM, WINDOWS, Result, exit_code, full_path, posix_only, read_files,
-                     write_files, written_files)
+                     run_program, write_files, written_files)
 from test_generate import GenerateTestCase
 
 CREATING = b"\nCreating structure file: M.str\n\n"
@@ -190,13 +190,14 @@ class FullPathsOfOptionP(GenerateTestCase):
         ("a backslash in a directory name", "x\\y", "OUT"),
     ]
 
-    def check_refused(self, where, directory, shown):
+    def check_refused(self, where, directory, shown, **options):
         write_files(self.dir, {os.path.join(where, "M"): b"**S\ns\n"})
         if directory:
             os.makedirs(os.path.join(self.dir, where, directory), exist_ok=True)
         into = ["-d", directory] if directory else []
         before = read_files(self.dir)
-        done = self.run_brivel(["-gspo", "-f", "M"] + into, cwd=where)
+        done = run_program(["-gspo", "-f", "M"] + into, os.path.join(self.dir, where),
+                           files_below=self.dir, **options)
         self.check_failure(done, b"", b"brivel: Full path %s can not be written in a structure "
                            b"file.\n" % shown, -227, before)
 
@@ -207,6 +208,15 @@ class FullPathsOfOptionP(GenerateTestCase):
                 self.reset_scratch()
                 target = os.path.join(self.dir, where, directory or "")
                 self.check_refused(where, directory, shown_path(target.rstrip(os.sep)))
+
+    @unittest.skipUnless(WINDOWS, "the OEM code page of Windows")
+    def test_a_path_that_the_code_page_cannot_hold(self):
+        # Once written with the look-alike Lodz, another directory.
+        target = os.path.join(self.dir, "\u0141\u00f3d\u017a", "OUT")
+        shown = ("Z:" + os.path.realpath(target).replace("/", "\\")).encode("cp437", "replace")
+        # File names reach wine as UTF-8.
+        self.check_refused("\u0141\u00f3d\u017a", "OUT", shown,
+                           env=dict(os.environ, LC_ALL="C.UTF-8"))
 
     @posix_only("wine starts no program in a working directory of more than 259 characters")
     def test_the_longest_path_that_a_name_line_holds(self):
