@@ -62,6 +62,10 @@ class ClosedStreams(ScratchTestCase):
              BANNER + b"brivel: Write error on standard output.\n" + exit_line(-226), -226, {}),
             ("listing, standard output closed", ["stdout"], ["-bl", "-f", "S.str"], build, b"",
              BANNER + b"brivel: Write error on standard output.\n" + exit_line(-115), -115, {}),
+            # The old menu file stays: standard output is checked before it is replaced.
+            ("build, standard output closed", ["stdout"], ["-bmo", "NEW.MNU", "-f", "S.str"],
+             build, b"", BANNER + b"brivel: Write error on standard output.\n" + exit_line(-115),
+             -115, {}),
             # The message of the failure is lost; the exit code still tells.
             ("failed build, standard error closed", ["stderr"],
              ["-bmo", "NEW.MNU", "-f", "S.str"], {"S.str": crlf("***MAIN\n    MISSING.mnu\n")},
