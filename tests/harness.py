@@ -200,7 +200,7 @@ def case_blind_path(root, name):
 DOS_TAIL = 120
 DOS_SHELL = re.compile(r"[\s<>|\x00-\x1f]")
 HOST_PATH = re.compile(r"^/(dev|proc|sys|tmp)/")
-SHORT_NAME = re.compile(r"^[^. ]{1,8}(\.[^. ]{0,3})?$")
+SHORT_NAME = re.compile(r"^[^. \\\x00-\x1f]{1,8}(\.[^. \\\x00-\x1f]{0,3})?$")
 
 
 def what_dos_lacks(args, files_below):

@@ -33,6 +33,7 @@ inline constexpr Status kNoGenerateMode = -17;
 inline constexpr Status kConflictingModes = -18;
 inline constexpr Status kNameTooLong = -19;
 inline constexpr Status kNotEnoughMemory = -20;
+inline constexpr Status kNameOutsideCodePage = -21;
 inline constexpr Status kNoInterruptHandler = -130;
 
 /// The failures of the command line, of the start and of the memory.
@@ -56,6 +57,7 @@ inline constexpr std::array kDriverFailures = {kNoArguments,
                                                kConflictingModes,
                                                kNameTooLong,
                                                kNotEnoughMemory,
+                                               kNameOutsideCodePage,
                                                kNoInterruptHandler};
 
 /// Every failure of the program, table by table.

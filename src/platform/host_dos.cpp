@@ -463,15 +463,30 @@ bool host::input_is_console() {
          (*information & (kDeviceBit | kConsoleInputBit)) == (kDeviceBit | kConsoleInputBit);
 }
 
+void host::open_missing_standard_streams() {
+  // A handle that DOS does not know is missing; the null device is opened to read, so
+  // that a read gives the end of input and a write fails.
+  for (std::uint16_t stream = 0; stream <= 2; ++stream) {
+    if (device_information(stream)) continue;
+    const std::string name = "NUL";
+    Registers open{.ax = 0x3d00, .dx = offset_of(name.c_str())};
+    if (!call_dos(open)) continue;
+    Registers duplicate{.ax = 0x4600, .bx = open.ax, .cx = stream};
+    call_dos(duplicate);
+    close_handle(open.ax);
+  }
+}
+
 void host::exit_process(int code) {
   asm volatile("int $0x21" : : "a"(0x4c00 | (code & 0xff)));
   __builtin_unreachable();
 }
 
-std::vector<std::string> command_line_words(int argc, char** argv) {
-  // The runtime splits the PSP's command tail; the program's name comes first.
+CommandLineWords command_line_words(int argc, char** argv) {
+  // The runtime splits the PSP's command tail; the program's name comes first. Names are
+  // the bytes as DOS hands them over, so every word is held exactly.
   if (argc <= 1) return {};
-  return {argv + 1, argv + argc};
+  return {{argv + 1, argv + argc}, {}};
 }
 
 bool is_host_help_switch(std::string_view word) { return word == "/?"; }
@@ -505,7 +520,7 @@ PathKind path_kind(std::string_view dos_path) {
   return PathKind::kOther;
 }
 
-std::optional<std::string> working_directory() {
+std::optional<FullPath> working_directory() {
   Registers drive{.ax = 0x1900};
   call_dos(drive);
   // The directory below the root comes back without its drive and first backslash.
@@ -513,7 +528,9 @@ std::optional<std::string> working_directory() {
   Registers r{.ax = 0x4700, .dx = 0, .si = offset_of(directory)};
   if (!call_dos(r)) return std::nullopt;
   std::string path = {static_cast<char>('A' + (drive.ax & 0xff)), ':', '\\'};
-  return path.append(directory);
+  path.append(directory);
+  // Paths are native: the DOS form is the host's.
+  return FullPath{path, path};
 }
 
 bool change_directory(std::string_view dos_path) {
@@ -524,6 +541,40 @@ bool change_directory(std::string_view dos_path) {
   if (path->size() == 2 && (*path)[1] == ':') return true;
   Registers r{.ax = 0x3b00, .dx = offset_of(path->c_str())};
   return call_dos(r);
+}
+
+// DOS holds no directory open, and nothing renames one under a running program: a held
+// directory is its full path, kept here at the place that its handle names.
+std::vector<std::string> held_directories;
+
+HeldDirectory::HeldDirectory() : handle_(-1) {
+  const std::optional<FullPath> path = working_directory();
+  if (!path) return;
+  handle_ = static_cast<std::intptr_t>(held_directories.size());
+  held_directories.push_back(path->shown);
+}
+
+HeldDirectory::~HeldDirectory() {
+  if (handle_ < 0) return;
+  held_directories[static_cast<std::size_t>(handle_)].clear();
+  while (!held_directories.empty() && held_directories.back().empty()) {
+    held_directories.pop_back();
+  }
+}
+
+bool HeldDirectory::enter() const {
+  return handle_ >= 0 && change_directory(held_directories[static_cast<std::size_t>(handle_)]);
+}
+
+bool is_superscript_digit(std::string_view text) {
+  // The superscript digits of the code page in use (int 21h 6601h): 437 has the
+  // superscript two, 850 and 858 all three.
+  Registers r{.ax = 0x6601};
+  if (!call_dos(r) || text.size() != 1) return false;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (r.bx == 437) return c == 0xfd;
+  if (r.bx == 850 || r.bx == 858) return c == 0xfb || c == 0xfc || c == 0xfd;
+  return false;
 }
 
 std::string path_key(std::string_view dos_path) {
