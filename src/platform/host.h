@@ -119,6 +119,17 @@ void remove_replacement(const Replacement& replacement);
 /// read, standard output and standard error to read only, so that writes to them fail.
 void open_missing_standard_streams();
 
+/// The form of `dos_path` under which two spellings of one name compare equal where names
+/// are case-blind (DOS, Windows): ASCII letters in upper case, and each "/" as "\".
+inline std::string case_blind_key(std::string_view dos_path) {
+  std::string key(dos_path);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
 /// The two output streams.
 enum class Stream { kOutput, kError };
 /// Writes `text` to standard output or standard error as a text stream of the host;

@@ -577,14 +577,6 @@ bool is_superscript_digit(std::string_view text) {
   return false;
 }
 
-std::string path_key(std::string_view dos_path) {
-  // Names are case-blind, and "/" is "\".
-  std::string key(dos_path);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
-  return key;
-}
+std::string path_key(std::string_view dos_path) { return host::case_blind_key(dos_path); }
 
 }  // namespace brivel
