@@ -99,16 +99,19 @@ def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT, keys=b""):
         shutil.rmtree(scratch, True)
 
 
-def run(program, words, cwd, stdin=b"", keys=None, ahead=b"", timeout=TIMEOUT):
+def run(program, words, cwd, stdin=b"", keys=None, ahead=b"", timeout=TIMEOUT,
+        output_closed=False):
     """Runs `program` with `words` (bytes) in DOSBox, `cwd` as drive C:, through RUN.COM.
     With `keys` or `ahead` (bytes, a line feed for Enter) standard input is the console,
     where KEYS.COM types the keys of `ahead` before the run and those of `keys` one at a
-    time as the program reads them. A DosRun."""
+    time as the program reads them; with `output_closed` the program starts without
+    standard output. A DosRun."""
     typed = keys is not None or ahead
     if typed and len(ahead) + len(keys or b"") >= MOST_KEYS:
         raise ValueError("KEYS.COM types at most %d keys" % MOST_KEYS)
     lines = [b"D:\\KEYS.COM"] if typed else []
-    lines.append(b"D:\\RUN.COM " + (b"/K " if typed else b"") +
+    options = (b"/K " if typed else b"") + (b"/C " if output_closed else b"")
+    lines.append(b"D:\\RUN.COM " + options +
                  b" ".join([b"D:\\BRIVEL.EXE"] + [batch_word(w) for w in words]))
     left = run_batch(program, lines, cwd, stdin, timeout, ahead + b"\0" + (keys or b""))
     code = left.get("CODE")

@@ -35,15 +35,16 @@ def many_pieces(count):
 
 @unittest.skipUnless(DOS, "BRIVEL.EXE in DOSBox: make test-dos")
 class DosTestCase(ScratchTestCase):
-    def run_dos(self, args, files=None, keys=None, ahead=b"", timeout=dos_runner.TIMEOUT):
+    def run_dos(self, args, files=None, keys=None, ahead=b"", timeout=dos_runner.TIMEOUT,
+                output_closed=False):
         """Runs BRIVEL.EXE in the scratch directory; with `keys` typed at the console as it
         reads them, `ahead` typed before it starts."""
         write_files(self.dir, files or {})
         done = dos_runner.run(BRIVEL, [os.fsencode(a) for a in args], self.dir, b"", keys,
-                              ahead, timeout)
+                              ahead, timeout, output_closed)
         return Result(as_text(done.stdout), as_text(done.stderr), done.code, read_files(self.dir))
 
-    def run_linux(self, args, files, stdin=b""):
+    def run_linux(self, args, files, stdin=b"", output_closed=False):
         """Runs the Linux build's program with `files` in a scratch directory of its own,
         the same for every run of a test."""
         if not LINUX:
@@ -53,9 +54,14 @@ class DosTestCase(ScratchTestCase):
             self.addCleanup(shutil.rmtree, self.linux_dir, True)
         where = self.linux_dir
         write_files(where, files)
-        done = subprocess.run([LINUX] + list(args), cwd=where, input=stdin, capture_output=True,
-                              timeout=120)
-        return Result(done.stdout, done.stderr, done.returncode, read_files(where))
+        if output_closed:
+            done = subprocess.run([LINUX] + list(args), cwd=where, input=stdin,
+                                  stderr=subprocess.PIPE, timeout=120,
+                                  preexec_fn=lambda: os.close(1))
+        else:
+            done = subprocess.run([LINUX] + list(args), cwd=where, input=stdin,
+                                  capture_output=True, timeout=120)
+        return Result(done.stdout or b"", done.stderr, done.returncode, read_files(where))
 
     def assert_same(self, dos, linux):
         self.assertEqual(dos.stdout, linux.stdout)
@@ -128,6 +134,21 @@ class SmallModel(DosTestCase):
         # The menu file again, each header with its first word only.
         self.assertEqual(dos.files["NEW.MNU"],
                          re.sub(rb"(\*+\w+) [^\r]*", rb"\1", many_pieces(4000)))
+
+
+class ClosedStandardOutput(DosTestCase):
+    def test_a_run_without_standard_output_fails_as_on_linux(self):
+        # The missing handle gets the null device, to which every write fails.
+        files = {"MENU.TXT": many_pieces(2), "OLD.MNU": b"old\r\n",
+                 "S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a\r\n"}
+        for args in (["-gl", "-f", "MENU.TXT"], ["-gso", "-f", "MENU.TXT"],
+                     ["-bmo", "OLD.MNU", "-f", "S.str"]):
+            with self.subTest(" ".join(args)):
+                self.reset_scratch()
+                self.assert_same(self.run_dos(args, files, output_closed=True),
+                                 self.run_linux(args, files, output_closed=True))
+
+    reset_scratch = TypedAnswers.reset_scratch
 
 
 class ExitCodes(DosTestCase):

@@ -1,10 +1,10 @@
 ; RUN.COM: runs a DOS program the way the end-to-end tests need it, as DOSBox's shell
 ; cannot redirect standard error.
 ;
-;     RUN [/K] PROGRAM WORDS...
+;     RUN [/K] [/C] PROGRAM WORDS...
 ;
 ; Standard input comes from D:\IN (with /K it stays the console), standard output goes
-; to D:\OUT and standard error to D:\ERR; PROGRAM runs with WORDS as its command tail
+; to D:\OUT (with /C it is closed) and standard error to D:\ERR; PROGRAM runs with WORDS as its command tail
 ; (int 21h 4B00h), and its exit code (int 21h 4Dh) is written to D:\CODE in decimal, with
 ; " T" and the kind of ending when it did not end by itself (1 Ctrl-C, 2 critical
 ; error, 3 resident). When the program cannot be started, D:\CODE holds "E" and DOS's
@@ -22,11 +22,19 @@ start:
 
         mov     si, 0x81                        ; the command tail
         call    skip_blanks
+.option:
         cmp     word [si], '/K'
-        jne     .name
+        jne     .close
         mov     byte [keep_console], 1
         add     si, 2
         call    skip_blanks
+        jmp     .option
+.close: cmp     word [si], '/C'
+        jne     .name
+        mov     byte [close_output], 1
+        add     si, 2
+        call    skip_blanks
+        jmp     .option
 .name:  mov     di, program
 .copy:  lodsb
         cmp     al, ' '
@@ -67,6 +75,12 @@ start:
         call    create
         mov     cx, 2
         call    redirect
+        cmp     byte [close_output], 1
+        jne     .run
+        mov     bx, 1
+        mov     ah, 0x3e
+        int     0x21
+.run:
 
         mov     [block.tail + 2], cs
         mov     [block.fcb1 + 2], cs
@@ -175,6 +189,7 @@ output_name:    db      "D:\OUT", 0
 error_name:     db      "D:\ERR", 0
 code_name:      db      "D:\CODE", 0
 keep_console:   db      0
+close_output:   db      0
 ending:         db      0
 saved_sp:       dw      0
 
