@@ -136,6 +136,21 @@ class SmallModel(DosTestCase):
                          re.sub(rb"(\*+\w+) [^\r]*", rb"\1", many_pieces(4000)))
 
 
+class SameFile(DosTestCase):
+    def test_every_name_of_the_structure_file_is_the_structure_file(self):
+        # DOS's canonical name tells one file by any of its names.
+        files = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a\r\n", "SUB": None}
+        names = ("s.STR", ".\\S.str", "C:S.str", "C:\\S.STR", "SUB\\..\\S.str", "SUB/../s.str")
+        for name in names:
+            with self.subTest(name):
+                done = self.run_dos(["-bmo", name, "-f", "S.str"], files)
+                self.assertEqual(done.code, exit_code(-113), done.stderr)
+                self.assertTrue(done.stderr.endswith(
+                    b"brivel: Output menu file %s is the structure file.\n" % name.encode()
+                    + exit_line(-113)), done.stderr)
+                self.assertEqual(done.files, given_files(files))
+
+
 class ClosedStandardOutput(DosTestCase):
     def test_a_run_without_standard_output_fails_as_on_linux(self):
         # The missing handle gets the null device, to which every write fails.
