@@ -268,8 +268,14 @@ class OutputNameTest : public ConsoleTest {
   }
 
   static void call(Dialogue& d) {
+    // The dialogue's own part: every name that it settles opens.
+    struct : NameOpener {
+      NameOpen open(const std::string& /*path*/, bool /*is_new*/) override {
+        return NameOpen::kOpened;
+      }
+    } opener;
     d.chosen = choose_output_name({d.kind, d.proposal, d.extension, d.directory, d.header},
-                                  OverwriteRule(d.overwrite));
+                                  OverwriteRule(d.overwrite), opener);
   }
 
   /// Expects the dialogue to end the run with `reason` after writing `output`.

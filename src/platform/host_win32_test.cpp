@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/name_table.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
@@ -73,7 +74,6 @@ TEST(WindowsHostTest, NamesAreCaseBlind) {
   const Scratch dir;
   write_text(dir / "Apps.mnu", "apps\n");
   EXPECT_TRUE(path_exists(dir / "APPS.MNU"));
-  EXPECT_EQ(path_key("out/Apps.mnu"), path_key("OUT\\APPS.MNU"));
   TextReader reader;
   ASSERT_TRUE(reader.open(dir / "apps.mnu"));
   EXPECT_TRUE(reader.is_same_file(dir / "APPS.mnu"));
@@ -89,7 +89,7 @@ TEST(WindowsHostTest, WorkingDirectoryIsAFullPathWithItsDrive) {
   const std::optional<std::string> here = working_directory();
   fs::current_path(start);
   ASSERT_TRUE(here.has_value());
-  EXPECT_EQ(path_key(*here), path_key(dir.dos()));
+  EXPECT_TRUE(same_dos_name(*here, dir.dos())) << *here;
 }
 
 /// The wide name of `dos_path` with the prefix that lifts the length limit.

@@ -7,18 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace brivel {
 
 /// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
 /// separator when `directory` already ends in "\" or "/" (a root).
 std::string join_dos_path(std::string_view directory, std::string_view name);
 
-/// The existence test: true when a file or directory of that path exists.
+/// The existence test: true when a file, a directory or a symbolic link of that path
+/// exists. On a host whose names are not case-blind, a path that does not exist as spelt
+/// is looked up case-blind as well, and the entries of its directory are read once.
 bool path_exists(std::string_view dos_path);
 
 /// True when both paths name one existing file (the same device and inode), whatever
 /// links or spellings lead to it.
 bool names_same_file(std::string_view first, std::string_view second);
+
+/// What `dos_path` leads to, found as the existence test finds it.
+NameTarget look_up_name(std::string_view dos_path);
 
 /// What the status query of a path finds.
 enum class PathKind { kMissing, kDirectory, kOther };
@@ -34,8 +41,9 @@ std::optional<std::string> working_directory();
 /// Changes the working directory to `dos_path`; false if it cannot.
 bool change_directory(std::string_view dos_path);
 
-/// The form of `dos_path` under which two names of one file compare equal as far as the
-/// names tell: on a host whose names are case-blind, two spellings of one name are one.
-std::string path_key(std::string_view dos_path);
+/// Forgets the entries of directories read so far, so that the next lookup sees files
+/// that another program has made since. A run never needs it: it reads a directory once
+/// and knows its own files.
+void forget_directories();
 
 }  // namespace brivel

@@ -1,0 +1,209 @@
+// The case-blind lookup on a POSIX host. Each directory that a lookup passes through has a
+// record: where it was found and, once a name in it was missing as spelt, the hashes of
+// its entries. A hash there only says that some spelling of a name may stand in the
+// directory: the real check is an lstat of that spelling, and where the spelling differs
+// in more than the case of a whole name, one read of the directory that finds it.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/case_blind.h"
+#include "platform/interrupt.h"
+#include "platform/name_table.h"
+
+namespace brivel::case_blind {
+namespace {
+
+/// What the run knows of one directory, under whatever spelling it was reached.
+struct Directory {
+  enum class Entries { kUnread, kRead, kUnreadable };
+  dev_t device = 0;
+  ino_t inode = 0;
+  Entries state = Entries::kUnread;
+  HashSet entries;  // the hashes of every entry's name, once read
+};
+
+/// A directory as one spelling reaches it: its path as found, ending in "/" (empty for
+/// the working directory), and its record.
+struct Place {
+  std::string path;
+  Directory* directory = nullptr;
+};
+
+/// The directories of the run. One run has one view of the file system, so the records
+/// live as long as the process, as the registry of open files does.
+class Directories {
+ public:
+  /// The place of the directory spelt `spelling` (a path ending in "/", or empty); its
+  /// directory is null when it exists in no spelling or is no directory.
+  Place place_of(const std::string& spelling);
+  /// The place that `spelling` was found at before, if any.
+  const Place* known(const std::string& spelling) const;
+  /// Forgets every directory.
+  void clear() {
+    places_.clear();
+    records_.clear();
+  }
+
+ private:
+  Directory* record_of(const struct stat& status);
+
+  std::vector<std::unique_ptr<Directory>> records_;
+  std::unordered_map<std::string, Place> places_;
+};
+
+Directories& directories() {
+  static Directories store;
+  return store;
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.empty() ? "." : path.c_str(), &status) == 0;
+}
+
+/// `path` without the "/" that end it; `path` itself when it is nothing but "/".
+std::string without_trailing_slashes(const std::string& path) {
+  const std::size_t last = path.find_last_not_of('/');
+  return last == std::string::npos ? path : path.substr(0, last + 1);
+}
+
+Directory* Directories::record_of(const struct stat& status) {
+  for (const std::unique_ptr<Directory>& record : records_) {
+    if (record->device == status.st_dev && record->inode == status.st_ino) return record.get();
+  }
+  records_.push_back(std::make_unique<Directory>());
+  records_.back()->device = status.st_dev;
+  records_.back()->inode = status.st_ino;
+  return records_.back().get();
+}
+
+const Place* Directories::known(const std::string& spelling) const {
+  const auto found = places_.find(spelling);
+  return found == places_.end() ? nullptr : &found->second;
+}
+
+Place Directories::place_of(const std::string& spelling) {
+  if (const Place* place = known(spelling)) return *place;
+  Place place;
+  const std::string trimmed = without_trailing_slashes(spelling);
+  if (trimmed.empty() || trimmed.back() == '/') {
+    place.path = trimmed;  // the working directory, or the root
+  } else {
+    const Found found = find(trimmed);
+    if (!found.exists) return place;
+    place.path = found.path + "/";
+  }
+  struct stat status {};
+  if (::stat(place.path.empty() ? "." : place.path.c_str(), &status) != 0 ||
+      !S_ISDIR(status.st_mode)) {
+    return {};
+  }
+  place.directory = record_of(status);
+  places_.emplace(spelling, place);
+  // The run's own files are made under the spelling found.
+  places_.emplace(place.path, place);
+  return place;
+}
+
+/// Reads the names of the entries of `place` into its record.
+void read_entries(const Place& place) {
+  Directory& directory = *place.directory;
+  DIR* stream = ::opendir(place.path.empty() ? "." : place.path.c_str());
+  if (stream == nullptr) {
+    directory.state = Directory::Entries::kUnreadable;
+    return;
+  }
+  while (const dirent* entry = ::readdir(stream)) {
+    directory.entries.insert(dos_name_hash(entry->d_name));
+  }
+  ::closedir(stream);
+  directory.state = Directory::Entries::kRead;
+}
+
+/// The first in byte order of the entries of `place` that are `name` to DOS, or nothing.
+std::string first_match(const Place& place, std::string_view name) {
+  check_interrupt();
+  std::string first;
+  DIR* stream = ::opendir(place.path.empty() ? "." : place.path.c_str());
+  if (stream == nullptr) return first;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view entry_name(entry->d_name);
+    if (same_dos_name(entry_name, name) && (first.empty() || entry_name < first)) {
+      first = entry_name;
+    }
+  }
+  ::closedir(stream);
+  return first;
+}
+
+/// Looks for another spelling of `name` in `place`, whose entries are read.
+Found other_spelling(const Place& place, const std::string& name) {
+  const Found missing{place.path + name, false};
+  if (!place.directory->entries.contains(dos_name_hash(name))) return missing;
+  // Upper case comes first in byte order: a name copied off a FAT disk is found without
+  // reading the directory again.
+  const std::string upper = upper_case(name);
+  if (upper != name && entry_exists(place.path + upper)) return {place.path + upper, true};
+  const std::string first = first_match(place, name);
+  return first.empty() ? missing : Found{place.path + first, true};
+}
+
+/// Looks up `name` in `place`; `spelt_missing` when the name is known to be missing as
+/// spelt.
+Found find_in(const Place& place, const std::string& name, bool spelt_missing) {
+  Directory& directory = *place.directory;
+  const std::string spelt = place.path + name;
+  if (directory.state == Directory::Entries::kUnread) {
+    if (!spelt_missing && entry_exists(spelt)) return {spelt, true};
+    read_entries(place);
+    spelt_missing = true;
+  }
+  if (directory.state == Directory::Entries::kUnreadable) {
+    return {spelt, !spelt_missing && entry_exists(spelt)};
+  }
+  if (!directory.entries.contains(dos_name_hash(name))) return {spelt, false};
+  if (!spelt_missing && entry_exists(spelt)) return {spelt, true};
+  return other_spelling(place, name);
+}
+
+Found look_up(const std::string& path, bool spelt_missing) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A path that ends in a directory's own names is taken as spelt.
+  if (name.empty() || name == "." || name == "..") return {path, entry_exists(path)};
+  const Place place =
+      directories().place_of(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+  if (place.directory == nullptr) return {path, false};
+  return find_in(place, name, spelt_missing);
+}
+
+}  // namespace
+
+Found find(const std::string& path) {
+  if (path.empty()) return {path, false};
+  return look_up(path, false);
+}
+
+Found find_other_spelling(const std::string& path) {
+  if (path.empty()) return {path, false};
+  return look_up(path, true);
+}
+
+void note_made(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const Place* place = directories().known(directory);
+  if (place == nullptr || place->directory->state != Directory::Entries::kRead) return;
+  place->directory->entries.insert(dos_name_hash(std::string_view(path).substr(slash + 1)));
+}
+
+void forget() { directories().clear(); }
+
+}  // namespace brivel::case_blind
