@@ -1,6 +1,6 @@
-// A flat hash table of 32-bit keys with linear probing, kept at most seven eighths full:
-// fuller than usual, as memory counts for more here than a few more probes, and the keys
-// are mixed well enough that runs stay short.
+// Flat hash tables of 32-bit keys with linear probing, each kept at most seven eighths
+// full: fuller than usual, as memory counts for more here than a few more probes, and the
+// keys are mixed well enough that runs stay short.
 
 #include "platform/name_table.h"
 
@@ -10,7 +10,7 @@
 namespace brivel {
 namespace {
 
-constexpr std::size_t kFirstSize = 64;
+constexpr std::size_t kFirstSize = 16;
 
 char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -24,20 +24,24 @@ std::uint32_t mixed(std::uint32_t hash) {
   return hash == 0 ? 1 : hash;
 }
 
-/// The slot of `key` in `slots`, or the empty slot where it would go.
-std::size_t slot_of(const std::vector<std::uint32_t>& slots, std::uint32_t key) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t slot = key & mask;
-  while (slots[slot] != 0 && slots[slot] != key) slot = (slot + 1) & mask;
+constexpr unsigned kKeyBits = 32;
+
+/// The slot of `key` in `slots`, or the empty slot where it would go; `low_bits` of the
+/// key pick the first slot to try, in proportion to the table's size.
+std::size_t slot_of(const std::vector<std::uint32_t>& slots, std::uint32_t key,
+                    unsigned low_bits) {
+  const std::uint64_t low = key & ((std::uint64_t{1} << low_bits) - 1);
+  std::size_t slot = static_cast<std::size_t>((low * slots.size()) >> low_bits);
+  while (slots[slot] != 0 && slots[slot] != key) slot = slot + 1 == slots.size() ? 0 : slot + 1;
   return slot;
 }
 
-/// Doubles `slots` and places every key again.
-void grow(std::vector<std::uint32_t>& slots) {
+/// Makes `slots` half as large again and places every key again.
+void grow(std::vector<std::uint32_t>& slots, unsigned low_bits) {
   const std::vector<std::uint32_t> previous = std::move(slots);
-  slots.assign(previous.empty() ? kFirstSize : previous.size() * 2, 0);
+  slots.assign(previous.empty() ? kFirstSize : previous.size() + previous.size() / 2, 0);
   for (const std::uint32_t key : previous) {
-    if (key != 0) slots[slot_of(slots, key)] = key;
+    if (key != 0) slots[slot_of(slots, key, low_bits)] = key;
   }
 }
 
@@ -56,14 +60,21 @@ std::uint32_t fnv(std::string_view data, Map map) {
 
 void HashSet::insert(std::uint32_t hash) {
   const std::uint32_t key = mixed(hash);
-  if (8 * (count_ + 1) > 7 * slots_.size()) grow(slots_);
-  std::uint32_t& slot = slots_[slot_of(slots_, key)];
-  if (slot == 0) ++count_;
+  const std::size_t table = key >> (kKeyBits - kTableBits);
+  std::vector<std::uint32_t>& slots = tables_[table];
+  constexpr unsigned kLowBits = kKeyBits - kTableBits;
+  if (8 * (std::size_t{taken_[table]} + 1) > 7 * slots.size()) grow(slots, kLowBits);
+  std::uint32_t& slot = slots[slot_of(slots, key, kLowBits)];
+  if (slot != 0) return;
   slot = key;
+  ++taken_[table];
+  ++count_;
 }
 
 bool HashSet::contains(std::uint32_t hash) const {
-  return !slots_.empty() && slots_[slot_of(slots_, mixed(hash))] != 0;
+  const std::uint32_t key = mixed(hash);
+  const std::vector<std::uint32_t>& slots = tables_[key >> (kKeyBits - kTableBits)];
+  return !slots.empty() && slots[slot_of(slots, key, kKeyBits - kTableBits)] != 0;
 }
 
 std::string upper_case(std::string_view name) {

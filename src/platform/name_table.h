@@ -1,10 +1,11 @@
 // Compact sets for what a run must know of many files at once: the entries of a directory
-// and the files that it has written. Each member is a 32-bit hash in one flat table, 4
-// bytes a slot, so that a split into 150,000 pieces keeps its memory small. A hash tells
+// and the files that it has written. Each member is a 32-bit hash, 4 bytes a slot, so
+// that a split into 150,000 pieces keeps its memory small. A hash tells
 // only that a member may be there: whoever finds one makes a real check of the file
 // before acting on it, and a hash that is not there is certainly no member.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,10 @@
 
 namespace brivel {
 
-/// A set of 32-bit hashes.
+/// A set of 32-bit hashes: 64 flat tables with linear probing, picked by a hash's top
+/// bits. Each grows by half when it is seven eighths full; as they grow one at a time,
+/// the set never holds an old and a new copy of itself at once, and it takes 5 to 7
+/// bytes a member.
 class HashSet {
  public:
   /// Adds `hash`.
@@ -24,8 +28,11 @@ class HashSet {
   std::size_t size() const { return count_; }
 
  private:
-  /// The slots with linear probing; 0 marks an empty slot, so a hash 0 is kept as 1.
-  std::vector<std::uint32_t> slots_;
+  static constexpr unsigned kTableBits = 6;
+  /// The tables of slots; 0 marks an empty slot, so a hash that mixes to 0 is kept as 1.
+  std::array<std::vector<std::uint32_t>, std::size_t{1} << kTableBits> tables_;
+  /// How many slots of each table are taken.
+  std::array<std::uint32_t, std::size_t{1} << kTableBits> taken_{};
   std::size_t count_ = 0;
 };
 
