@@ -304,6 +304,27 @@ TEST_F(OutputNameTest, WorkedExample) {
                           replaced() + "\nEntered filename MAINMENU2 to long\n" + replaced());
 }
 
+// Without o, a file made between the existence test and the open of a new file is asked
+// about, and replaced only when the user says so.
+TEST_F(OutputNameTest, AFileMadeSinceTheExistenceTestIsAskedAbout) {
+  struct : NameOpener {
+    NameOpen open(const std::string& path, bool is_new) override {
+      opens.push_back(path + (is_new ? " new" : " in place"));
+      return is_new ? NameOpen::kExists : NameOpen::kOpened;
+    }
+    std::vector<std::string> opens;
+  } opener;
+  type("y\n");
+  ChosenName chosen;
+  const std::string output = output_of([&] {
+    chosen = choose_output_name({"output menu", "SUB", ".mnu", "OUT", "**SUB\n"},
+                                OverwriteRule(false), opener);
+  });
+  EXPECT_EQ(chosen.path, "OUT\\SUB.mnu");
+  EXPECT_EQ(output, "\nOutput menu file OUT\\SUB.mnu exists - overwrite <n>: \n");
+  EXPECT_EQ(opener.opens, (std::vector<std::string>{"OUT\\SUB.mnu new", "OUT\\SUB.mnu in place"}));
+}
+
 TEST_F(OutputNameTest, NewFileIsChosenSilently) {
   Dialogue d{.kind = "structure", .proposal = "MENU", .extension = ".str"};
   run(d);
