@@ -35,8 +35,8 @@ class CreatedFiles {
   /// True when `place` is the place of a name that the run holds.
   bool holds_place(const std::string& place) const;
 
-  HashSet written_;                // the hashes of the identities of the files made or emptied
-  bool started_ = false;           // a file has been made, at the change time start_
+  HashSet written_;       // the hashes of the identities of the files made or emptied
+  bool started_ = false;  // a file has been made, at the change time start_
   std::int64_t start_ = 0;
   std::vector<FileIdentity> kept_;  // files taken as they were, and a structure file's old file
   std::vector<std::string> held_;   // places where no file stood yet

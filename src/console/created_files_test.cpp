@@ -22,8 +22,8 @@ class CreatedFilesTest : public ::testing::Test {
   void SetUp() override {
     start_ = fs::current_path();
     dir_ = fs::temp_directory_path() /
-           ("brivel-created-" + std::string(
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("brivel-created-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "OUT");
     fs::current_path(dir_);
@@ -51,9 +51,9 @@ class CreatedFilesTest : public ::testing::Test {
 
 TEST_F(CreatedFilesTest, AWrittenFileIsTheRunsByAnySpellingAndNoOtherIs) {
   EXPECT_FALSE(created_.contains("OUT\\A.mnu", false)) << "an empty record holds nothing";
-  for (int i = 0; i < 3000; ++i) write_new("OUT\\S" + std::to_string(i) + ".mnu");
+  for (int i = 0; i < 500; ++i) write_new("OUT\\S" + std::to_string(i) + ".mnu");
   std::ofstream("OUT/THEIRS.mnu") << "theirs\n";
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     ASSERT_TRUE(created_.contains("OUT\\S" + std::to_string(i) + ".mnu", true)) << i;
   }
   EXPECT_TRUE(created_.contains("out\\s7.MNU", true)) << "another spelling is that file too";

@@ -62,11 +62,11 @@ Status start_piece(Pass& pass) {
   const bool header_file = !pass.header_seen;
   const std::string_view kind = header_file ? "header" : "output menu";
   Status failure = status::kSuccess;
-  const ChosenName name = open_generated(
-      pass.run, pass.output,
-      {kind, header_file ? ".mnh" : ".mnu", pass.proposal, pass.shown_header,
-       status::kPieceNotOpened, "brivel: Can not open ", " file for writing.\n"},
-      failure);
+  const ChosenName name =
+      open_generated(pass.run, pass.output,
+                     {kind, header_file ? ".mnh" : ".mnu", pass.proposal, pass.shown_header,
+                      status::kPieceNotOpened, "brivel: Can not open ", " file for writing.\n"},
+                     failure);
   if (failure != status::kSuccess) return failure;
   if (!name.chosen()) {
     return report_failure(status::kNoPieceName, {"brivel: Can not make ", kind, " filename.\n"});
@@ -104,11 +104,11 @@ Status start_wanted_menu(Pass& pass) {
   const Status open_failure =
       pass.output.file.is_open() ? status::kWantedMenuNotReopened : status::kWantedMenuNotOpened;
   Status failure = status::kSuccess;
-  const ChosenName name = open_generated(run, pass.output,
-                                         {"output menu", ".mnu", pass.proposal, run.line,
-                                          open_failure, "brivel: Can not open menu file ",
-                                          " for writing.\n"},
-                                         failure);
+  const ChosenName name =
+      open_generated(run, pass.output,
+                     {"output menu", ".mnu", pass.proposal, run.line, open_failure,
+                      "brivel: Can not open menu file ", " for writing.\n"},
+                     failure);
   if (failure != status::kSuccess) return failure;
   if (!name.chosen()) {
     return report_failure(status::kNoWantedMenuName,

@@ -67,7 +67,8 @@ NameOpen GeneratedOpener::open(const std::string& path, bool is_new) {
     case WriterOpen::kExists:
       return NameOpen::kExists;
     case WriterOpen::kSpared:
-      return fail(status::kGeneratesMenuFile, {"brivel: ", path, " is the menu file being split.\n"});
+      return fail(status::kGeneratesMenuFile,
+                  {"brivel: ", path, " is the menu file being split.\n"});
     case WriterOpen::kFailed:
       return fail(request_.open_failure, {request_.opening, path, request_.closing});
   }

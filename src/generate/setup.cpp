@@ -86,11 +86,11 @@ Status capture_full_directory(Generation& run) {
 Status create_structure_file(Generation& run) {
   const std::string proposal(cut_at_first_dot(name_after_directory(run.menu_name)));
   Status failure = status::kSuccess;
-  const ChosenName name = open_generated(
-      run, run.structure,
-      {"structure", ".str", proposal, run.menu_name, status::kStructureNotCreated,
-       "brivel: Can not open structure file ", " for writing.\n"},
-      failure);
+  const ChosenName name =
+      open_generated(run, run.structure,
+                     {"structure", ".str", proposal, run.menu_name, status::kStructureNotCreated,
+                      "brivel: Can not open structure file ", " for writing.\n"},
+                     failure);
   if (failure != status::kSuccess) return failure;
   if (!name.chosen()) {
     return report_failure(status::kNoStructureName, {"brivel: Can not make structure filename.\n"});

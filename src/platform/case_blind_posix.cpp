@@ -145,14 +145,13 @@ std::string first_match(const Place& place, std::string_view name) {
 
 /// Looks for another spelling of `name` in `place`, whose entries are read.
 Found other_spelling(const Place& place, const std::string& name) {
-  const Found missing{place.path + name, false};
-  if (!place.directory->entries.contains(dos_name_hash(name))) return missing;
+  if (!place.directory->entries.contains(dos_name_hash(name))) return {place.path + name, false};
   // Upper case comes first in byte order: a name copied off a FAT disk is found without
   // reading the directory again.
   const std::string upper = upper_case(name);
   if (upper != name && entry_exists(place.path + upper)) return {place.path + upper, true};
   const std::string first = first_match(place, name);
-  return first.empty() ? missing : Found{place.path + first, true};
+  return {place.path + (first.empty() ? name : first), !first.empty()};
 }
 
 /// Looks up `name` in `place`; `spelt_missing` when the name is known to be missing as
@@ -178,8 +177,8 @@ Found look_up(const std::string& path, bool spelt_missing) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // A path that ends in a directory's own names is taken as spelt.
   if (name.empty() || name == "." || name == "..") return {path, entry_exists(path)};
-  const Place place =
-      directories().place_of(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+  const Place place = directories().place_of(
+      slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
   if (place.directory == nullptr) return {path, false};
   return find_in(place, name, spelt_missing);
 }
@@ -198,7 +197,8 @@ Found find_other_spelling(const std::string& path) {
 
 void note_made(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string directory =
+      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const Place* place = directories().known(directory);
   if (place == nullptr || place->directory->state != Directory::Entries::kRead) return;
   place->directory->entries.insert(dos_name_hash(std::string_view(path).substr(slash + 1)));

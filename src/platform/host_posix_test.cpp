@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -141,7 +141,8 @@ TEST_F(PosixHostTest, AFileFoundCaseBlindIsReplacedUnderItsOwnSpelling) {
   EXPECT_EQ(writer.start(), WriterStart::kEmptied);
   ASSERT_TRUE(writer.write("piece\n"));
   ASSERT_TRUE(writer.commit());
-  EXPECT_EQ(writer.open_new("OUT\\sub.mnu"), WriterOpen::kExists) << "a new file is no other spelling";
+  EXPECT_EQ(writer.open_new("OUT\\sub.mnu"), WriterOpen::kExists)
+      << "a new file is no other spelling";
   EXPECT_EQ(entries("OUT"), "MENU.STR SUB.MNU ");
   EXPECT_EQ(contents("OUT/MENU.STR"), "new\r\n");
   EXPECT_EQ(contents("OUT/SUB.MNU"), "piece\r\n");

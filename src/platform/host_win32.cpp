@@ -128,8 +128,9 @@ bool disk_identity(HANDLE handle, host::FileIdentity& identity) {
 
 /// When the file of `information` was last written, in 100 ns since 1601.
 std::int64_t changed_in(const BY_HANDLE_FILE_INFORMATION& information) {
-  return static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-                                   information.ftLastWriteTime.dwLowDateTime);
+  return static_cast<std::int64_t>(
+      (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+      information.ftLastWriteTime.dwLowDateTime);
 }
 
 /// Fills `facts` for the open `handle`; false for a directory, and for a device when it
@@ -459,7 +460,8 @@ NameTarget look_up_name(std::string_view dos_path) {
   // No file stands there: its place is its full path, compared case-blind.
   const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
   std::wstring full(needed, L'\0');
-  const DWORD made = needed == 0 ? 0 : ::GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
+  const DWORD made =
+      needed == 0 ? 0 : ::GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
   if (made == 0 || made >= needed) return target;
   full.resize(made);
   target.place = upper_case(narrowed(full));

@@ -28,10 +28,9 @@ constexpr unsigned kKeyBits = 32;
 
 /// The slot of `key` in `slots`, or the empty slot where it would go; `low_bits` of the
 /// key pick the first slot to try, in proportion to the table's size.
-std::size_t slot_of(const std::vector<std::uint32_t>& slots, std::uint32_t key,
-                    unsigned low_bits) {
+std::size_t slot_of(const std::vector<std::uint32_t>& slots, std::uint32_t key, unsigned low_bits) {
   const std::uint64_t low = key & ((std::uint64_t{1} << low_bits) - 1);
-  std::size_t slot = static_cast<std::size_t>((low * slots.size()) >> low_bits);
+  auto slot = static_cast<std::size_t>((low * slots.size()) >> low_bits);
   while (slots[slot] != 0 && slots[slot] != key) slot = slot + 1 == slots.size() ? 0 : slot + 1;
   return slot;
 }
