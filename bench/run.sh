@@ -3,10 +3,11 @@
 # by side in one run: `brivel -gso` against csplit cutting the menu file at its submenu
 # headers, and `brivel -bmo` against cat joining the same pieces in the structure file's
 # order; then the peak memory of each brivel run. Prints the table of the README's
-# Performance section and writes it to build/bench-work/results.md.
+# Performance section and writes it to build/bench/results.md. The working files (some
+# GB in build/bench-work) are removed when it ends, unless --keep is given.
 #
 # Usage: bench/run.sh [--sizes "50 500"] [--runs N] [--seed N] [--crlf] [--items A-B]
-#                     [--micro] [--work DIR]
+#                     [--micro] [--work DIR] [--keep]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +19,7 @@ SEED=1
 CRLF=""
 ITEMS=20-300  # about 10 KiB a submenu: some 100,000 pieces a GiB
 MICRO=""
+KEEP=""
 
 usage() {
   sed -n '/^# Usage:/,/^set /p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
@@ -29,6 +31,8 @@ usage() {
   --items A-B    item lines of a submenu (default 20-300)
   --micro        run the micro-benchmarks (brivel_micro) as well
   --work DIR     scratch directory, on a disk and not tmpfs (default build/bench-work)
+  --keep         keep the menu files and pieces there (a later run with the same
+                 settings reuses the menu files)
 EOF
   exit "${1:-2}"
 }
@@ -44,6 +48,7 @@ parse_options() {
       -h | --help) usage 0 ;;
       --micro) MICRO=yes; shift ;;
       --work) WORK=$(realpath -m "${2:?}"); shift 2 ;;
+      --keep) KEEP=yes; shift ;;
       *) usage ;;
     esac
   done
@@ -51,6 +56,15 @@ parse_options() {
 
 # The tools of the benchmarks and of the build (tools/packages.txt), where they are missing.
 install_tools() { sh "$ROOT/tools/setup.sh" build bench; }
+
+# Removes the working directory of each size, and the scratch directory when nothing else
+# is left in it; run when the benchmark ends, however it ends.
+remove_work() {
+  [ -z "$KEEP" ] || return 0
+  cd "$ROOT"
+  for size in $SIZES; do rm -rf "${WORK:?}/${size}MiB"; done
+  rmdir "$WORK" 2>/dev/null || true
+}
 
 # The timings mean nothing on a file system in memory: refuse tmpfs.
 check_disk() {
@@ -147,7 +161,7 @@ bench_size() {
 report() {
   local dirs=()
   for size in $SIZES; do dirs+=("$WORK/${size}MiB"); done
-  python3 - "${CRLF:-lf}" "${dirs[@]}" <<'EOF' | tee "$WORK/results.md"
+  python3 - "${CRLF:-lf}" "${dirs[@]}" <<'EOF' | tee "$BUILD/results.md"
 import json, sys
 
 def medians(path):
@@ -188,6 +202,8 @@ EOF
 main() {
   parse_options "$@"
   install_tools
+  trap remove_work EXIT
+  trap 'exit 130' INT TERM
   check_disk
   build_brivel
   for size in $SIZES; do bench_size "$size"; done

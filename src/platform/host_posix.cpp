@@ -4,17 +4,17 @@
 // while they wait, and the exit.
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +22,7 @@
 
 #include "platform/arguments.h"
 #include "platform/case_blind.h"
+#include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
 #include "platform/name_table.h"
@@ -343,6 +344,12 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
   return {argv + 1, argv + argc};
 }
 
+// Conventions.
+
+bool is_host_help_switch(std::string_view /*word*/) { return false; }
+
+std::string_view manual_reference() { return "man brivel"; }
+
 // Paths.
 
 bool path_exists(std::string_view dos_path) {
@@ -367,9 +374,10 @@ NameTarget look_up_name(std::string_view dos_path) {
   // the real path of the directory that a file made through the name would be in.
   const std::string final_path = resolve_links(*host);
   const std::string directory = directory_of(final_path);
-  char real[PATH_MAX];
-  if (::realpath(directory.empty() ? "." : directory.c_str(), real) == nullptr) return target;
-  target.place = std::string(real) + "/" + upper_case(final_path.substr(directory.size()));
+  const std::unique_ptr<char, void (*)(void*)> real(
+      ::realpath(directory.empty() ? "." : directory.c_str(), nullptr), std::free);
+  if (!real) return target;
+  target.place = std::string(real.get()) + "/" + upper_case(final_path.substr(directory.size()));
   return target;
 }
 
