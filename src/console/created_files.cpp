@@ -18,8 +18,9 @@ std::uint32_t identity_hash(const FileIdentity& identity) {
 
 /// The last name of `place`, a host path.
 std::string_view last_name(std::string_view place) {
-  const std::size_t slash = place.find_last_of("/\\");
-  return slash == std::string_view::npos ? place : place.substr(slash + 1);
+  std::size_t start = place.size();
+  while (start > 0 && place[start - 1] != '/' && place[start - 1] != '\\') --start;
+  return place.substr(start);
 }
 
 }  // namespace
@@ -59,9 +60,9 @@ bool CreatedFiles::holds_place(const std::string& place) const {
 bool CreatedFiles::contains(std::string_view dos_path, bool exists) const {
   if (!exists) {
     // Where no entry stands, only a held place can be meant, and it would have this name.
-    const std::string name = upper_case(last_name(dos_path));
+    const std::string_view name = last_name(dos_path);
     const bool named = std::any_of(held_.begin(), held_.end(), [&](const std::string& place) {
-      return last_name(place) == name;
+      return same_dos_name(last_name(place), name);
     });
     return named && holds_place(look_up_name(dos_path).place);
   }

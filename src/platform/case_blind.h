@@ -11,22 +11,15 @@
 
 namespace brivel::case_blind {
 
-/// Where a host path leads.
-struct Found {
-  /// The path as it stands on the file system: as spelt when it exists so, else the
-  /// spelling found case-blind (the first in byte order where several match and none
-  /// exactly); for a path that exists in no spelling, its directories found so and its
-  /// last name as spelt, which a new file gets.
-  std::string path;
-  /// True when an entry stands at `path` (a file, a directory, a symbolic link).
-  bool exists = false;
-};
-
-/// Looks up the host path `path`.
-Found find(const std::string& path);
-/// Looks up `path` once its open as spelt has found no entry there: the case-blind
-/// search alone.
-Found find_other_spelling(const std::string& path);
+/// Looks up the host path `path` and puts in its place the path as it stands on the
+/// file system: as spelt when it exists so, else the spelling found case-blind (the first
+/// in byte order where several match and none exactly); for a path that exists in no
+/// spelling, its directories found so and its last name as spelt, which a new file gets.
+/// True when an entry (a file, a directory, a symbolic link) stands there.
+bool find(std::string& path);
+/// As find, for a path whose open as spelt has found no entry: the case-blind search
+/// alone.
+bool find_other_spelling(std::string& path);
 /// Tells the directories read so far that the run has made a file at `path` (a path as
 /// find gave it).
 void note_made(const std::string& path);

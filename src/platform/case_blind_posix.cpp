@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/case_blind.h"
@@ -42,20 +43,25 @@ class Directories {
  public:
   /// The place of the directory spelt `spelling` (a path ending in "/", or empty); its
   /// directory is null when it exists in no spelling or is no directory.
-  Place place_of(const std::string& spelling);
-  /// The place that `spelling` was found at before, if any.
-  const Place* known(const std::string& spelling) const;
+  const Place& place_of(std::string_view spelling);
+  /// The place that `spelling` was found at before, or null.
+  const Place* known(std::string_view spelling) const;
   /// Forgets every directory.
   void clear() {
     places_.clear();
     records_.clear();
+    last_ = nullptr;
   }
 
  private:
   Directory* record_of(const struct stat& status);
+  const Place& remember(std::string_view spelling, const Place& place);
 
   std::vector<std::unique_ptr<Directory>> records_;
   std::unordered_map<std::string, Place> places_;
+  // The place asked for last, with its spelling: a split asks for one directory over and
+  // over.
+  const std::pair<const std::string, Place>* last_ = nullptr;
 };
 
 Directories& directories() {
@@ -69,9 +75,9 @@ bool entry_exists(const std::string& path) {
 }
 
 /// `path` without the "/" that end it; `path` itself when it is nothing but "/".
-std::string without_trailing_slashes(const std::string& path) {
+std::string without_trailing_slashes(std::string_view path) {
   const std::size_t last = path.find_last_not_of('/');
-  return last == std::string::npos ? path : path.substr(0, last + 1);
+  return std::string(last == std::string_view::npos ? path : path.substr(0, last + 1));
 }
 
 Directory* Directories::record_of(const struct stat& status) {
@@ -84,32 +90,38 @@ Directory* Directories::record_of(const struct stat& status) {
   return records_.back().get();
 }
 
-const Place* Directories::known(const std::string& spelling) const {
-  const auto found = places_.find(spelling);
+const Place* Directories::known(std::string_view spelling) const {
+  if (last_ != nullptr && last_->first == spelling) return &last_->second;
+  const auto found = places_.find(std::string(spelling));
   return found == places_.end() ? nullptr : &found->second;
 }
 
-Place Directories::place_of(const std::string& spelling) {
+const Place& Directories::remember(std::string_view spelling, const Place& place) {
+  const auto [entry, added] = places_.emplace(std::string(spelling), place);
+  last_ = &*entry;
+  return entry->second;
+}
+
+const Place& Directories::place_of(std::string_view spelling) {
+  static const Place nowhere;
   if (const Place* place = known(spelling)) return *place;
   Place place;
-  const std::string trimmed = without_trailing_slashes(spelling);
-  if (trimmed.empty() || trimmed.back() == '/') {
-    place.path = trimmed;  // the working directory, or the root
-  } else {
-    const Found found = find(trimmed);
-    if (!found.exists) return place;
-    place.path = found.path + "/";
+  std::string found = without_trailing_slashes(spelling);
+  if (!found.empty() && found.back() != '/') {
+    if (!find(found)) return nowhere;
+    found.push_back('/');
   }
+  // Otherwise the working directory, or the root.
+  place.path = found;
   struct stat status {};
   if (::stat(place.path.empty() ? "." : place.path.c_str(), &status) != 0 ||
       !S_ISDIR(status.st_mode)) {
-    return {};
+    return nowhere;
   }
   place.directory = record_of(status);
-  places_.emplace(spelling, place);
   // The run's own files are made under the spelling found.
-  places_.emplace(place.path, place);
-  return place;
+  remember(place.path, place);
+  return remember(spelling, place);
 }
 
 /// Reads the names of the entries of `place` into its record.
@@ -143,57 +155,60 @@ std::string first_match(const Place& place, std::string_view name) {
   return first;
 }
 
-/// Looks for another spelling of `name` in `place`, whose entries are read.
-Found other_spelling(const Place& place, const std::string& name) {
-  if (!place.directory->entries.contains(dos_name_hash(name))) return {place.path + name, false};
+/// Looks for another spelling of the last name of `path` (in `place`, whose entries are
+/// read), which it then takes.
+bool take_other_spelling(const Place& place, std::string& path) {
+  const std::string name = path.substr(place.path.size());
   // Upper case comes first in byte order: a name copied off a FAT disk is found without
   // reading the directory again.
   const std::string upper = upper_case(name);
-  if (upper != name && entry_exists(place.path + upper)) return {place.path + upper, true};
+  path.resize(place.path.size());
+  if (upper != name && entry_exists(path + upper)) {
+    path += upper;
+    return true;
+  }
   const std::string first = first_match(place, name);
-  return {place.path + (first.empty() ? name : first), !first.empty()};
+  path += first.empty() ? name : first;
+  return !first.empty();
 }
 
-/// Looks up `name` in `place`; `spelt_missing` when the name is known to be missing as
-/// spelt.
-Found find_in(const Place& place, const std::string& name, bool spelt_missing) {
+/// Looks up `path`, whose directory part is that of `place`; `spelt_missing` when it is
+/// known to be missing as spelt.
+bool find_in(const Place& place, std::string& path, bool spelt_missing) {
   Directory& directory = *place.directory;
-  const std::string spelt = place.path + name;
   if (directory.state == Directory::Entries::kUnread) {
-    if (!spelt_missing && entry_exists(spelt)) return {spelt, true};
+    if (!spelt_missing && entry_exists(path)) return true;
     read_entries(place);
     spelt_missing = true;
   }
   if (directory.state == Directory::Entries::kUnreadable) {
-    return {spelt, !spelt_missing && entry_exists(spelt)};
+    return !spelt_missing && entry_exists(path);
   }
-  if (!directory.entries.contains(dos_name_hash(name))) return {spelt, false};
-  if (!spelt_missing && entry_exists(spelt)) return {spelt, true};
-  return other_spelling(place, name);
+  const std::string_view name = std::string_view(path).substr(place.path.size());
+  if (!directory.entries.contains(dos_name_hash(name))) return false;
+  if (!spelt_missing && entry_exists(path)) return true;
+  return take_other_spelling(place, path);
 }
 
-Found look_up(const std::string& path, bool spelt_missing) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+bool look_up(std::string& path, bool spelt_missing) {
+  if (path.empty()) return false;
+  const std::size_t start = path.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string_view name = std::string_view(path).substr(start);
   // A path that ends in a directory's own names is taken as spelt.
-  if (name.empty() || name == "." || name == "..") return {path, entry_exists(path)};
-  const Place place = directories().place_of(
-      slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
-  if (place.directory == nullptr) return {path, false};
-  return find_in(place, name, spelt_missing);
+  if (name.empty() || name == "." || name == "..") return entry_exists(path);
+  const Place& place = directories().place_of(std::string_view(path).substr(0, start));
+  if (place.directory == nullptr) return false;
+  if (place.path.size() != start || path.compare(0, start, place.path) != 0) {
+    path = place.path + path.substr(start);
+  }
+  return find_in(place, path, spelt_missing);
 }
 
 }  // namespace
 
-Found find(const std::string& path) {
-  if (path.empty()) return {path, false};
-  return look_up(path, false);
-}
+bool find(std::string& path) { return look_up(path, false); }
 
-Found find_other_spelling(const std::string& path) {
-  if (path.empty()) return {path, false};
-  return look_up(path, true);
-}
+bool find_other_spelling(std::string& path) { return look_up(path, true); }
 
 void note_made(const std::string& path) {
   const std::size_t slash = path.rfind('/');

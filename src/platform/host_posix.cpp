@@ -49,16 +49,16 @@ std::optional<std::string> host_path(std::string_view dos_path) {
 /// does not exist as spelt.
 std::optional<std::string> found_path(std::string_view dos_path) {
   std::optional<std::string> host = host_path(dos_path);
-  if (host) *host = case_blind::find(*host).path;
+  if (host) case_blind::find(*host);
   return host;
 }
 
 /// The host path of `path`, which did not open as spelt, in another spelling that exists.
 std::optional<std::string> other_spelling(const std::string& path) {
   if (errno != ENOENT) return std::nullopt;
-  const case_blind::Found found = case_blind::find_other_spelling(path);
-  if (!found.exists) return std::nullopt;
-  return found.path;
+  std::string other = path;
+  if (!case_blind::find_other_spelling(other)) return std::nullopt;
+  return other;
 }
 
 // How many symbolic links a replacement follows before it takes the name as it stands.
@@ -354,8 +354,8 @@ std::string_view manual_reference() { return "man brivel"; }
 
 bool path_exists(std::string_view dos_path) {
   check_interrupt();
-  const std::optional<std::string> host = host_path(dos_path);
-  return host && case_blind::find(*host).exists;
+  std::optional<std::string> host = host_path(dos_path);
+  return host && case_blind::find(*host);
 }
 
 NameTarget look_up_name(std::string_view dos_path) {
