@@ -60,6 +60,12 @@ class CaseBlindNames(ScratchTestCase):
                              ["MENU.MNH", "MENU.STR", "PROGRAMS.MNU", "UTILS.MNU"])
         self.assertEqual(self.build("BACK\\MENU.STR", "BACK"), BUILT)
         self.assertEqual(self.build("back\\menu.str", "back", "NEW2.MNU"), BUILT)
+        # An output found case-blind is replaced under its own spelling.
+        done = self.run_brivel(["-bmo", "new.mnu", "-f", "BACK\\MENU.STR", "-d", "BACK"],
+                               {"NEW.MNU": b"old\r\n"})
+        self.assertEqual(done.code, 0, done.stderr)
+        self.assertEqual(done.files["NEW.MNU"], BUILT)
+        self.assertNotIn("new.mnu", done.files)
 
     def test_a_split_over_the_set_that_came_back_replaces_each_piece_in_place(self):
         self.split("OUT")

@@ -15,7 +15,7 @@ namespace brivel::case_blind {
 /// file system: as spelt when it exists so, else the spelling found case-blind (the first
 /// in byte order where several match and none exactly); for a path that exists in no
 /// spelling, its directories found so and its last name as spelt, which a new file gets.
-/// True when an entry (a file, a directory, a symbolic link) stands there.
+/// True when a file or a directory stands there (through any symbolic links).
 bool find(std::string& path);
 /// As find, for a path whose open as spelt has found no entry: the case-blind search
 /// alone.

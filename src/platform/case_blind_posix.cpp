@@ -1,7 +1,7 @@
 // The case-blind lookup on a POSIX host. Each directory that a lookup passes through has a
 // record: where it was found and, once a name in it was missing as spelt, the hashes of
 // its entries. A hash there only says that some spelling of a name may stand in the
-// directory: the real check is an lstat of that spelling, and where the spelling differs
+// directory: the real check is a stat of that spelling, and where the spelling differs
 // in more than the case of a whole name, one read of the directory that finds it.
 
 #include <dirent.h>
@@ -69,9 +69,11 @@ Directories& directories() {
   return store;
 }
 
+/// True when `path` leads to a file or directory, as the existence test has it (a
+/// symbolic link that leads nowhere does not).
 bool entry_exists(const std::string& path) {
   struct stat status {};
-  return ::lstat(path.empty() ? "." : path.c_str(), &status) == 0;
+  return ::stat(path.empty() ? "." : path.c_str(), &status) == 0;
 }
 
 /// `path` without the "/" that end it; `path` itself when it is nothing but "/".
@@ -169,11 +171,12 @@ bool take_other_spelling(const Place& place, std::string& path) {
   }
   const std::string first = first_match(place, name);
   path += first.empty() ? name : first;
-  return !first.empty();
+  return !first.empty() && entry_exists(path);
 }
 
 /// Looks up `path`, whose directory part is that of `place`; `spelt_missing` when it is
-/// known to be missing as spelt.
+/// known to be missing as spelt. A hash of the name among the entries is checked by a
+/// stat of the spelling that it stands for.
 bool find_in(const Place& place, std::string& path, bool spelt_missing) {
   Directory& directory = *place.directory;
   if (directory.state == Directory::Entries::kUnread) {
