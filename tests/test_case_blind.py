@@ -110,6 +110,8 @@ LINKED = [
     ("the structure file links to a piece", [("MENU.str", "UTILS.mnu", True)], "UTILS", True),
     ("the structure file links to an old piece",
      [("UTILS.mnu", None, False), ("MENU.str", "UTILS.mnu", True)], "UTILS", False),
+    ("the structure file is a hard link to an old piece",
+     [("UTILS.mnu", None, False), ("MENU.str", "UTILS.mnu", False)], "UTILS", False),
     ("a hard link between two pieces",
      [("PROGRAMS.mnu", None, False), ("UTILS.mnu", "PROGRAMS.mnu", False)], "UTILS", False),
     ("a symbolic link between two pieces", [("UTILS.mnu", "PROGRAMS.mnu", True)], "UTILS", False),
