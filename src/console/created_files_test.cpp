@@ -39,7 +39,7 @@ class CreatedFilesTest : public ::testing::Test {
     ASSERT_EQ(file.open_new(path), WriterOpen::kOpened) << path;
     ASSERT_TRUE(file.write("piece\n"));
     created_.record(file);
-    ASSERT_TRUE(file.commit());
+    ASSERT_EQ(file.commit(), WriterCommit::kCommitted);
   }
 
   CreatedFiles created_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/ending.h"
+#include "console/failure_report.h"
 #include "driver/command_line.h"
 #include "driver/statuses.h"
 #include "generate/generate.h"
@@ -79,10 +80,8 @@ Status standard_output_failure(const RunSettings& settings) {
 [[noreturn]] void end_run(const RunSettings& settings, Status status) {
   if (status != status::kSuccess) exit_with_status(status);
   // A listing that did not reach its reader is no success; the files stay as made.
-  if (!flush_output()) {
-    write_error("brivel: Write error on standard output.\n");
-    exit_with_status(standard_output_failure(settings));
-  }
+  if (!flush_output())
+    exit_with_status(report_standard_output_failure(standard_output_failure(settings)));
   write_error("\n" + std::string(completed_task(settings)) + " completed for " +
               completed_file(settings) + ".\n\n");
   end_process(status::kSuccess);
@@ -90,13 +89,15 @@ Status standard_output_failure(const RunSettings& settings) {
 
 }  // namespace
 
-void run_program(std::span<const std::string_view> words) {
+void run_program(std::span<const std::string_view> words, std::span<const std::size_t> unheld) {
+  // Before any file is opened, so that none of them becomes a standard stream.
+  open_missing_standard_streams();
   install_interrupt_handler_or_end();
   if (const Inquiry inquiry = inquiry_of(words); inquiry != Inquiry::kNone) {
     answer_inquiry(inquiry);
   }
   write_banner();
-  CommandLineCheck check = check_command_line(words);
+  CommandLineCheck check = check_command_line(words, unheld);
   if (check.status != status::kSuccess) {
     write_error(check.message);
     exit_with_status(check.status);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,7 +52,7 @@ class PosixHostTest : public ::testing::Test {
     TextWriter writer;
     ASSERT_EQ(writer.open_replacing(name, reader), WriterOpen::kOpened);
     EXPECT_TRUE(writer.write(text));
-    EXPECT_TRUE(writer.commit());
+    EXPECT_EQ(writer.commit(), WriterCommit::kCommitted);
   }
 
  private:
@@ -140,7 +141,7 @@ TEST_F(PosixHostTest, AFileFoundCaseBlindIsReplacedUnderItsOwnSpelling) {
   ASSERT_EQ(writer.open_sparing("OUT\\Sub.mnu", reader), WriterOpen::kOpened);
   EXPECT_EQ(writer.start(), WriterStart::kEmptied);
   ASSERT_TRUE(writer.write("piece\n"));
-  ASSERT_TRUE(writer.commit());
+  ASSERT_EQ(writer.commit(), WriterCommit::kCommitted);
   EXPECT_EQ(writer.open_new("OUT\\sub.mnu"), WriterOpen::kExists)
       << "a new file is no other spelling";
   EXPECT_EQ(entries("OUT"), "MENU.STR SUB.MNU ");
@@ -169,7 +170,7 @@ TEST_F(PosixHostTest, ADirectoryIsReadOnceAndKnowsTheRunsOwnFiles) {
   TextWriter writer;
   ASSERT_EQ(writer.open_new("OUT\\A.mnu"), WriterOpen::kOpened);
   EXPECT_EQ(writer.start(), WriterStart::kMade);
-  ASSERT_TRUE(writer.commit());
+  ASSERT_EQ(writer.commit(), WriterCommit::kCommitted);
   EXPECT_TRUE(path_exists("OUT\\a.MNU")) << "the run's own file joins the entries read";
   // A file that another program makes afterwards is not seen by the existence test, but
   // a new file is still never made over it.
@@ -180,6 +181,36 @@ TEST_F(PosixHostTest, ADirectoryIsReadOnceAndKnowsTheRunsOwnFiles) {
   fs::create_symlink("nowhere.mnu", "OUT/L.mnu");
   EXPECT_EQ(writer.open_new("OUT\\L.mnu"), WriterOpen::kExists) << "nor through a link";
   EXPECT_FALSE(fs::exists("OUT/nowhere.mnu"));
+}
+
+TEST_F(PosixHostTest, TheCodePageOfNamesIsUtf8) {
+  EXPECT_TRUE(is_superscript_digit("\xc2\xb9"));
+  EXPECT_TRUE(is_superscript_digit("\xc2\xb2"));
+  EXPECT_TRUE(is_superscript_digit("\xc2\xb3"));
+  for (const std::string text : {"1", "\xc2\xb4", "\xfd", "\xc2", "\xc2\xb2\xc2\xb2", ""}) {
+    EXPECT_FALSE(is_superscript_digit(text)) << text;
+  }
+}
+
+TEST_F(PosixHostTest, AHeldDirectoryIsEnteredWhateverBecomesOfItsPath) {
+  fs::create_directories("start");
+  fs::create_directories("other");
+  fs::current_path("start");
+  const HeldDirectory start;
+  fs::current_path("..");
+  fs::rename("start", "moved");
+  fs::rename("other", "start");
+  ASSERT_TRUE(start.enter());
+  EXPECT_EQ(fs::current_path().filename(), "moved");
+}
+
+TEST_F(PosixHostTest, ADirectoryNameWithABackslashHasNoDosForm) {
+  fs::create_directories("x\\y");
+  fs::current_path("x\\y");
+  const std::optional<FullPath> here = working_directory();
+  ASSERT_TRUE(here.has_value());
+  EXPECT_EQ(here->shown, fs::current_path().string());
+  EXPECT_FALSE(here->dos.has_value());
 }
 
 }  // namespace
