@@ -576,7 +576,9 @@ NameTarget look_up_name(std::string_view dos_path) {
       needed == 0 ? 0 : ::GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
   if (made == 0 || made >= needed) return target;
   full.resize(made);
-  target.place = upper_case(narrowed(full));
+  bool exact = true;  // a path that the code page cannot hold has no place to compare
+  target.place = upper_case(narrowed_exactly(full, exact));
+  if (!exact) target.place.clear();
   return target;
 }
 
