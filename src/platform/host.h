@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace brivel::host {
 
 /// The Ctrl-Z byte, which ends a DOS text file and the console's input.
@@ -23,13 +25,7 @@ extern const std::size_t kBlockSize;
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;
 
-/// What makes a file itself, whatever name it is reached by: its volume and its number
-/// there.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+using FileIdentity = brivel::FileIdentity;
 
 /// What the host tells of a file that it has opened.
 struct FileFacts {
@@ -37,16 +33,21 @@ struct FileFacts {
   std::uint64_t size = 0;
   /// False for a FIFO, a pipe or a device, whose reads and writes may have to wait.
   bool regular = false;
+  /// When the file's data or status last changed, in the host's own units.
+  std::int64_t changed = 0;
 };
 
 /// How a file is opened: to read; to write, created when missing and kept as it is; to
-/// write, created or emptied.
-enum class Access { kRead, kWrite, kWriteEmptied };
+/// write, created or emptied; to write a new file, which fails where one stands.
+enum class Access { kRead, kWrite, kWriteEmptied, kWriteNew };
 
 /// Opens the host file of `dos_path` without waiting and fills `facts`; kNoHandle when
 /// it cannot be opened or is no file (a directory, or to read a device: a device name
 /// never reads the console).
 Handle open_file(std::string_view dos_path, Access access, FileFacts& facts);
+/// True when the last open_file that failed, to write a new file, found one standing at
+/// its name.
+bool open_found_file();
 /// Closes `handle`; false if the host's close failed.
 bool close_file(Handle handle);
 /// Reads at most `size` bytes; the count read, 0 at the end of the file, -1 on a failure.
@@ -118,17 +119,6 @@ void remove_replacement(const Replacement& replacement);
 /// Opens each standard stream that is missing on the null device: standard input to
 /// read, standard output and standard error to read only, so that writes to them fail.
 void open_missing_standard_streams();
-
-/// The form of `dos_path` under which two spellings of one name compare equal where names
-/// are case-blind (DOS, Windows): ASCII letters in upper case, and each "/" as "\".
-inline std::string case_blind_key(std::string_view dos_path) {
-  std::string key(dos_path);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
-  return key;
-}
 
 /// The two output streams.
 enum class Stream { kOutput, kError };

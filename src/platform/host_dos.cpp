@@ -21,6 +21,7 @@
 #include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
+#include "platform/name_table.h"
 #include "platform/paths.h"
 
 // The runtime's entry for int 23h (dos/start.asm), which calls dos_on_break.
@@ -34,6 +35,7 @@ namespace {
 
 constexpr std::uint16_t kCtrlC = 3;
 constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kFileExists = 80;
 constexpr std::uint16_t kDirectoryAttribute = 0x10;
 constexpr std::uint16_t kReadOnlyAttribute = 0x01;
 constexpr std::uint16_t kDeviceBit = 0x80;
@@ -153,6 +155,14 @@ host::FileIdentity identity_of_name(std::string_view name) {
   return {hash_of(name, 0xcbf29ce484222325u), hash_of(name, 0x84222325cbf29ce4u)};
 }
 
+/// When the open file `handle` was last written (int 21h 5700h): its date and time as one
+/// number, which grows with them, to the two seconds that DOS keeps.
+std::optional<std::int64_t> changed_of(std::uint16_t handle) {
+  Registers r{.ax = 0x5700, .bx = handle};
+  if (!call_dos(r)) return std::nullopt;
+  return (std::int64_t{r.dx} << 16) | r.cx;
+}
+
 /// What a path names.
 enum class Found { kMissing, kDirectory, kFile, kDevice };
 
@@ -191,8 +201,9 @@ bool learn_facts(std::uint16_t handle, const std::string& path, bool reading,
   }
   const std::optional<std::string> name = true_name(path);
   const std::optional<std::uint32_t> size = seek(handle, 2, 0);
-  if (!name || !size || !seek(handle, 0, 0)) return false;
-  facts = {identity_of_name(*name), *size, true};
+  const std::optional<std::int64_t> changed = changed_of(handle);
+  if (!name || !size || !changed || !seek(handle, 0, 0)) return false;
+  facts = {identity_of_name(*name), *size, true, *changed};
   return true;
 }
 
@@ -216,6 +227,10 @@ std::optional<std::uint16_t> open_or_create(const std::string& path, host::Acces
       [[fallthrough]];
     case host::Access::kWriteEmptied:
       r.ax = 0x3c00;
+      r.cx = 0;
+      break;
+    case host::Access::kWriteNew:
+      r.ax = 0x5b00;  // fails where a file stands
       r.cx = 0;
       break;
   }
@@ -244,6 +259,9 @@ bool write_all(std::uint16_t handle, const char* data, std::size_t size) {
   }
   return true;
 }
+
+// DOS's error code of the last open that failed.
+std::uint16_t last_open_error = 0;
 
 // The console device, on which the keys of an answer are echoed; opened at the first
 // answer.
@@ -340,10 +358,10 @@ std::string interrupt_install_error() { return {}; }
 
 host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts& facts) {
   look_for_ctrl_c();
+  last_open_error = 0;
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return kNoHandle;
-  std::uint16_t error = 0;
-  const std::optional<std::uint16_t> handle = open_or_create(*path, access, error);
+  const std::optional<std::uint16_t> handle = open_or_create(*path, access, last_open_error);
   if (!handle) return kNoHandle;
   if (!learn_facts(*handle, *path, access == Access::kRead, facts)) {
     close_handle(*handle);
@@ -351,6 +369,8 @@ host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts
   }
   return *handle;
 }
+
+bool host::open_found_file() { return last_open_error == kFileExists; }
 
 bool host::close_file(Handle handle) { return close_handle(static_cast<std::uint16_t>(handle)); }
 
@@ -503,6 +523,31 @@ bool path_exists(std::string_view dos_path) {
   return path && look_up(*path) != Found::kMissing;
 }
 
+NameTarget look_up_name(std::string_view dos_path) {
+  check_interrupt();
+  look_for_ctrl_c();
+  NameTarget target;
+  const std::optional<std::string> path = asciiz(dos_path);
+  const std::optional<std::string> name = path ? true_name(*path) : std::nullopt;
+  if (!name) return target;
+  const Found found = look_up(*path);
+  if (found != Found::kMissing) {
+    target.found = true;
+    target.identity = identity_of_name(*name);
+    // A file's time is kept in the file; a directory or a device has none that changes.
+    Registers r{.ax = 0x3d00, .dx = offset_of(path->c_str())};
+    if (found == Found::kFile && call_dos(r)) {
+      target.changed = changed_of(r.ax).value_or(0);
+      close_handle(r.ax);
+    }
+    return target;
+  }
+  // No file stands there: its place is its canonical name, which DOS makes for a name
+  // that does not exist as well (in upper case, with its drive).
+  target.place = *name;
+  return target;
+}
+
 PathKind path_kind(std::string_view dos_path) {
   check_interrupt();
   look_for_ctrl_c();
@@ -577,6 +622,8 @@ bool is_superscript_digit(std::string_view text) {
   return false;
 }
 
-std::string path_key(std::string_view dos_path) { return host::case_blind_key(dos_path); }
+void forget_directories() {
+  // DOS looks names up case-blind itself: nothing is kept.
+}
 
 }  // namespace brivel
