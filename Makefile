@@ -7,7 +7,8 @@ SETUP ?= sh tools/setup.sh
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup demo test release package install uninstall clean windows test-windows
+.PHONY: all setup demo test release package install uninstall clean windows test-windows \
+        dos test-dos
 
 all: release
 
@@ -51,6 +52,24 @@ test-windows: release
 	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
 	cmake --build $(BUILD)/windows-test -j $(JOBS)
 	cd $(BUILD)/windows-test && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+# BRIVEL.EXE for MS-DOS, cross-built (cmake/dos.cmake, dos/), and its zip in the layout of
+# a FreeDOS package: $(BUILD)/dos/BRIVEL.EXE and $(BUILD)/dos/brivel-<version>-dos.zip.
+DOS_BUILD = cmake -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake
+dos:
+	@$(SETUP) build dos
+	$(DOS_BUILD) -S . -B $(BUILD)/dos -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/dos -j $(JOBS)
+
+# The end-to-end tables that apply on DOS against BRIVEL.EXE, each in DOSBox, side by side;
+# the files that it writes are compared with those of the Linux build's program. The unit
+# tests stay on Linux and Windows (GoogleTest needs exceptions and more than 64 KB).
+test-dos: release
+	@$(SETUP) build test dos
+	$(DOS_BUILD) -S . -B $(BUILD)/dos -DCMAKE_BUILD_TYPE=Release \
+	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
+	cmake --build $(BUILD)/dos -j $(JOBS)
+	cd $(BUILD)/dos && ctest --output-on-failure -j $(JOBS)
 
 # The Debian package, $(BUILD)/release/brivel_<version>_<arch>.deb.
 package: release

@@ -6,7 +6,7 @@ the scratch directory afterwards. `Console` runs it on a pseudo-terminal, as a p
 types: each prompt is awaited before its answer is sent, and Ctrl-C is a real ^C.
 
 The program may run on another host than the tests: BRIVEL_RUNNER starts it (wine for
-brivel.exe) and BRIVEL_HOST names its host. What differs between the hosts is data here
+brivel.exe, tests/dos_runner.py and DOSBox for BRIVEL.EXE) and BRIVEL_HOST names its host. What differs between the hosts is data here
 (the Enter key, the full path of a directory, the line ends of the standard streams, what
 a console draws), so that the tables hold one text for every host.
 """
@@ -31,36 +31,46 @@ SOURCE = os.environ.get("BRIVEL_SOURCE", os.path.join(os.path.dirname(__file__),
 # The command that runs brivel: the program itself, or a runner and the program.
 PROGRAM = [os.environ["BRIVEL_RUNNER"], BRIVEL] if os.environ.get("BRIVEL_RUNNER") else [BRIVEL]
 WINDOWS = os.environ.get("BRIVEL_HOST", "posix") == "windows"
+# On DOS (BRIVEL.EXE in DOSBox) the run's working directory is the root of drive C:.
+DOS = os.environ.get("BRIVEL_HOST") == "dos"
 
 
 # The signals that stop a run as Ctrl-C does: on POSIX every one whose default action ends
 # the process and that a program may catch, but those of its own faults. wine turns
 # SIGINT into a Ctrl-C of Windows; the other stops of Windows (the console closed, a
-# logoff, a shutdown) have no signal.
-STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else (
+# logoff, a shutdown) have no signal, and no signal of this host reaches a program in
+# DOSBox.
+STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else () if DOS else (
     "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
     "SIGPROF", "SIGXCPU", "SIGPOLL", "SIGPWR", "SIGRTMIN", "SIGRTMAX")
 # The device that swallows what is written to it.
-NULL_DEVICE = "NUL" if WINDOWS else "/dev/null"
+NULL_DEVICE = "NUL" if WINDOWS or DOS else "/dev/null"
 
 
 def posix_only(reason):
-    """Skips a test on Windows: what it needs exists on POSIX hosts alone."""
-    return unittest.skipIf(WINDOWS, reason)
+    """Skips a test on Windows and DOS: what it needs exists on POSIX hosts alone."""
+    return unittest.skipIf(WINDOWS or DOS, reason)
+
+
+def not_on_dos(reason):
+    """Skips a test on DOS, which lacks what it needs."""
+    return unittest.skipIf(DOS, "DOS: " + reason)
 
 
 def full_path(path, on_windows=WINDOWS):
     """The full path of a directory as brivel shows it (option p): the host's path in DOS
-    form. Under wine a Linux directory is on drive Z:."""
+    form. Under wine a Linux directory is on drive Z:; on DOS the run's directory is C:."""
+    if DOS:
+        return b"C:"
     dos = os.path.realpath(path).encode().replace(b"/", b"\\")
     return b"Z:" + dos if on_windows else dos
 
 
 def as_text(stream):
-    """A standard stream as the tables hold it. On Windows the streams are text streams
-    that write each line feed as CR LF: every line feed must come so, and each CR LF reads
-    back as one line feed."""
-    if not WINDOWS:
+    """A standard stream as the tables hold it. On Windows and DOS the streams are text
+    streams that write each line feed as CR LF: every line feed must come so, and each CR
+    LF reads back as one line feed."""
+    if not (WINDOWS or DOS):
         return stream
     if b"\n" in stream.replace(b"\r\n", b""):
         raise AssertionError("a line feed without its CR on Windows: %r" % stream)
@@ -111,9 +121,10 @@ class Result:
 
 
 def write_files(root, files):
-    """Makes the files of `files` (relative path -> bytes or str; None for a directory)."""
+    """Makes the files of `files` (relative path -> bytes or str; None for a directory); on
+    DOS a file that is there in another case is that file."""
     for name, content in files.items():
-        path = os.path.join(root, name)
+        path = case_blind_path(root, name) if DOS else os.path.join(root, name)
         if content is None:
             os.makedirs(path, exist_ok=True)
             continue
@@ -122,9 +133,101 @@ def write_files(root, files):
             f.write(content.encode() if isinstance(content, str) else content)
 
 
+class CaseBlindName(str):
+    """A file's name where names are case-blind: equal to, and sorted with, its spellings
+    in any case."""
+
+    def __eq__(self, other):
+        return isinstance(other, str) and self.upper() == other.upper()
+
+    def __ne__(self, other):
+        return not self == other
+
+    def __lt__(self, other):
+        return self.upper() < other.upper()
+
+    def __hash__(self):
+        return hash(self.upper())
+
+
+class CaseBlindFiles(dict):
+    """The files of a scratch directory where names are case-blind (DOS, whose files
+    DOSBox makes in upper case): a name finds its file in any case, and two sets of files
+    are equal when their names are equal but for case."""
+
+    @staticmethod
+    def _key(name):
+        return os.path.normpath(name).upper()
+
+    def _folded(self):
+        return {self._key(name): content for name, content in dict.items(self)}
+
+    def __setitem__(self, name, content):
+        dict.__setitem__(self, CaseBlindName(name), content)
+
+    def __getitem__(self, name):
+        return self._folded()[self._key(name)]
+
+    def __contains__(self, name):
+        return self._key(name) in self._folded()
+
+    def get(self, name, default=None):
+        return self._folded().get(self._key(name), default)
+
+    def __eq__(self, other):
+        return isinstance(other, dict) and self._folded() == {
+            self._key(name): content for name, content in other.items()}
+
+    def __ne__(self, other):
+        return not self == other
+
+    __hash__ = None
+
+
+def case_blind_path(root, name):
+    """The path below `root` of `name`, each existing component in the spelling that the
+    directory holds, compared case-blind (DOSBox makes names in upper case)."""
+    path = root
+    for part in os.path.normpath(name).split(os.sep):
+        entries = os.listdir(path) if os.path.isdir(path) else []
+        path = os.path.join(path, next((e for e in entries if e.upper() == part.upper()), part))
+    return path
+
+
+# What DOS cannot be given: words that its command tail (127 characters, one line, parted
+# at blanks, redirected by the shell at < > |) cannot carry, paths of this host, and
+# names that are not 8.3 (DOSBox shows a longer one by another name).
+DOS_TAIL = 120
+DOS_SHELL = re.compile(r"[\s<>|\x00-\x1f]")
+HOST_PATH = re.compile(r"^/(dev|proc|sys|tmp)/")
+SHORT_NAME = re.compile(r"^[^. \\\x00-\x1f]{1,8}(\.[^. \\\x00-\x1f]{0,3})?$")
+
+
+def what_dos_lacks(args, files_below):
+    """Why a run cannot be made on DOS as it stands, or None."""
+    words = [os.fsencode(a).decode("latin-1") for a in args]
+    if any(w == "" or DOS_SHELL.search(w) for w in words):
+        return "a word that DOS's command tail cannot carry"
+    if len(" ".join(words)) > DOS_TAIL:
+        return "a command line longer than DOS's command tail"
+    if any(HOST_PATH.match(w) for w in words):
+        return "a path of this host"
+    for top, dirs, names in os.walk(files_below or "."):
+        for name in dirs + names:
+            path = os.path.join(top, name)
+            if os.path.islink(path):
+                return "a symbolic link"
+            if not (os.path.isfile(path) or os.path.isdir(path)):
+                return "a file that is neither a regular file nor a directory"
+            if not SHORT_NAME.match(name) and name not in (".", ".."):
+                return "a name that is not 8.3"
+    return None
+
+
 def read_files(root):
-    """Every regular file below `root`, relative path -> bytes (directories and links apart)."""
-    found = {}
+    """Every regular file below `root`, relative path -> bytes (directories and links apart);
+    on DOS with names compared case-blind."""
+    found = CaseBlindFiles() if DOS else {}
     for top, dirs, names in os.walk(root):
         for name in names:
             path = os.path.join(top, name)
@@ -136,7 +239,11 @@ def read_files(root):
 
 
 def run_program(args, cwd, stdin=b"", timeout=60, files_below=None, **options):
-    """Runs brivel with `args` in `cwd`; the files are those below `files_below`, if any."""
+    """Runs brivel with `args` in `cwd`; the files are those below `files_below`, if any.
+    On DOS a run that DOS cannot be given is skipped."""
+    lacking = DOS and what_dos_lacks(args, files_below or cwd)
+    if lacking:
+        raise unittest.SkipTest("DOS: " + lacking)
     done = subprocess.run(PROGRAM + list(args), cwd=cwd, input=stdin, capture_output=True,
                           timeout=timeout, **options)
     return Result(as_text(done.stdout), as_text(done.stderr), done.returncode,
@@ -153,8 +260,9 @@ class ScratchTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def path(self, name):
-        """The path of `name` in the scratch directory."""
-        return os.path.join(self.dir, name)
+        """The path of `name` in the scratch directory; on DOS an existing file in the
+        spelling that it has there."""
+        return case_blind_path(self.dir, name) if DOS else os.path.join(self.dir, name)
 
     def run_brivel(self, args, files=None, stdin=b"", cwd=None, timeout=60):
         """Runs brivel with `args` in the scratch directory (or `cwd` below it)."""
@@ -164,7 +272,13 @@ class ScratchTestCase(unittest.TestCase):
 
     def console(self, args, files=None, cwd=None):
         write_files(self.dir, files or {})
-        return Console(args, os.path.join(self.dir, cwd) if cwd else self.dir)
+        where = os.path.join(self.dir, cwd) if cwd else self.dir
+        if DOS:
+            lacking = what_dos_lacks(args, self.dir)
+            if lacking:
+                self.skipTest("DOS: " + lacking)
+            return DosConsole(args, where)
+        return Console(args, where)
 
 
 def windows_echo(typed):
@@ -297,6 +411,44 @@ class Console:
         return self.code
 
 
+class DosConsole:
+    """brivel at the DOS console, in DOSBox: standard input is the console, where the keys
+    that the test types are typed one at a time as the program reads them (KEYS.COM), as
+    a person answers each question when it comes. So the run happens at finish(), with
+    every key typed by then; each text awaited before must then stand in standard output
+    in that order. Standard output is a file, which the echoes of the keys never reach."""
+
+    def __init__(self, args, cwd):
+        self.args = [os.fsencode(a) for a in args]
+        self.cwd = cwd
+        self.keys = b""
+        self.awaited = []
+        self.output = self.errors = self.code = None
+
+    def expect(self, text, timeout=20):
+        self.awaited.append(text.encode() if isinstance(text, str) else text)
+
+    def type(self, text):
+        self.keys += text.encode() if isinstance(text, str) else text
+
+    def interrupt(self):
+        self.keys += b"\x03"
+
+    def finish(self, timeout=30):
+        import dos_runner  # the DOS host's runner, beside this file
+        done = dos_runner.run(BRIVEL, self.args, self.cwd, keys=self.keys, timeout=timeout)
+        self.output, self.errors, self.code = as_text(done.stdout), as_text(done.stderr), done.code
+        shown = 0
+        for text in self.awaited:
+            at = self.output.find(text)
+            while at >= 0 and at + len(text) < shown:
+                at = self.output.find(text, at + 1)
+            if at < 0:
+                raise AssertionError("waited for %r, got %r (stderr %r)" % (text, self.output, self.errors))
+            shown = at + len(text)
+        return self.code
+
+
 # ---- Expected results and waits that several test files share ----
 
 def failed(message, status):
@@ -321,7 +473,9 @@ def written_files(files):
 def await_waiting(run, timeout=20):
     """Waits until the run on the console has written the banner (its interrupt handler
     is in place from then on) and then sleeps in a wait of its own, as for input that
-    nothing sends."""
+    nothing sends. On DOS the keys that follow are typed as the program reads them."""
+    if DOS:
+        return
     deadline = time.monotonic() + timeout
     while not (run.errors.endswith(BANNER) and sleeping(run.pid)):
         if time.monotonic() > deadline:

@@ -5,8 +5,8 @@ scratch directory afterwards are compared exactly."""
 
 import unittest
 
-from harness import (BANNER, WINDOWS, ScratchTestCase, crlf, exit_code, failed, given_files,
-                     read_files)
+from harness import (BANNER, DOS, WINDOWS, ScratchTestCase, crlf, exit_code, failed,
+                     given_files, read_files)
 
 QUESTION = b"\nOutput menu file %s exists - overwrite <n>: "
 AGAIN = b"\nEntered menu file %s exists - overwrite <n>: "
@@ -121,11 +121,11 @@ class MenuBuildTest(BuildTestCase):
 
     def test_source_paths(self):
         # name line, the file it names, its text; on POSIX a drive prefix is part of a name
-        # (on Windows it is a drive: test_windows)
+        # (on Windows and DOS it is a drive: test_windows)
         sources = [(b"PLAIN.mnu", "OUT/PLAIN.mnu", b"plain\n"),
                    (b"sub/P.mnu", "sub/P.mnu", b"slash\n"),
                    (b"sub\\R.mnu", "sub/R.mnu", b"backslash\n")]
-        if not WINDOWS:
+        if not (WINDOWS or DOS):
             sources += [(b"C:Q.mnu", "C:Q.mnu", b"drive\n"),
                         (b"C:sub/D.mnu", "C:sub/D.mnu", b"drive and slash\n")]
         files = {name: text for _, name, text in sources}

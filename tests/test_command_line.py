@@ -1,11 +1,12 @@
 """The command line of the real binary: every refused command line writes the banner,
 its one message and the exit status line to standard error, nothing to standard output,
 touches no file, and ends with the status's low 8 bits as its exit code. --help and
---version (and /? on Windows) alone answer on standard output, without the banner."""
+--version (and /? on Windows and DOS) alone answer on standard output, without the
+banner."""
 
 import unittest
 
-from harness import (BANNER, WINDOWS, ScratchTestCase, exit_code, exit_line, failed,
+from harness import (BANNER, DOS, WINDOWS, ScratchTestCase, exit_code, exit_line, failed,
                      read_files)
 
 USAGE = (
@@ -28,7 +29,8 @@ USAGE = (
 
 LONG_NAME = "n" * 260
 
-MANUAL = b"brivel.txt, beside brivel.exe" if WINDOWS else b"man brivel"
+MANUAL = (b"brivel.txt, beside brivel.exe" if WINDOWS else b"BRIVEL.TXT, in DOC\\BRIVEL" if DOS
+          else b"man brivel")
 HELP = USAGE + b"Full documentation: " + MANUAL + b"\n"
 VERSION = (b"brivel 1.0\n"
            b"Copyright (C) 2026 brivel developers\n"
@@ -38,7 +40,7 @@ VERSION = (b"brivel 1.0\n"
 INQUIRIES = [
     ("--help", ["--help"], HELP),
     ("--version", ["--version"], VERSION),
-] + ([("/? on Windows", ["/?"], HELP)] if WINDOWS else [])
+] + ([("/? on Windows and DOS", ["/?"], HELP)] if WINDOWS or DOS else [])
 
 # name, arguments, message on standard error, status
 REFUSED = [
@@ -81,7 +83,7 @@ REFUSED = [
     ("--version with a command", ["-gl", "-f", "a", "--version"],
      b"brivel: Unknown option: --version\n", -14),
     ("/? with a word", ["/?", "-bl"], b"brivel: Check command syntax at or near /?.\n", -2),
-] + ([] if WINDOWS else [
+] + ([] if WINDOWS or DOS else [
     ("/? on POSIX", ["/?"], b"brivel: Check command syntax at or near /?.\n", -2)])
 
 

@@ -16,8 +16,8 @@ import time
 import unittest
 
 from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, WINDOWS, ScratchTestCase,
-                     as_text, await_sleep, crlf, exit_code, exit_line, failed, posix_only,
-                     read_files, run_program, write_files)
+                     as_text, await_sleep, crlf, exit_code, exit_line, failed, not_on_dos,
+                     posix_only, read_files, run_program, write_files)
 
 MENU = b"intro\n***MAIN front\n**APPS programs\napps\n**UTILS tools\nutils\n"
 STRUCTURE = crlf("; Header file - MENU.mnh\n    MENU.mnh\n***MAIN front\n  **APPS programs\n"
@@ -213,6 +213,7 @@ class NoTemporaryFile(ScratchTestCase):
             os.chmod(self.path(name), 0o444)
         self.assert_nothing_touched(self.dir)
 
+    @not_on_dos("a name longer than 8.3, a shell around the program")
     def test_a_long_name_or_leftovers_keep_no_temporary_file_from_being_made(self):
         long_name = "N" * 240
         leftovers = "for i in $(seq 0 99); do : >NEW.MNU.brivel-unfinished-$$-$i; done; exec \"$@\""
@@ -289,6 +290,7 @@ class HowAFileIsReplaced(ScratchTestCase):
                                   **dict({"stdout": subprocess.PIPE, "stderr": subprocess.PIPE},
                                          **streams))
 
+    @not_on_dos("no name of a file that a handle has open")
     def test_a_name_of_a_standard_stream_is_written_through_the_stream(self):
         # The log that a standard stream appends to is never emptied or renamed: the built
         # file follows what the stream held, after what the run wrote to it before.

@@ -1,6 +1,8 @@
 // The ending of a run.
 #include "console/ending.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 
 #include "platform/console_io.h"
@@ -9,23 +11,23 @@
 
 namespace brivel {
 
-namespace {
-
-/// `value` in decimal, right-aligned with blanks to `width` columns (never cut).
-std::string right_aligned(int value, std::size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
-
-}  // namespace
-
-std::string exit_status_line(Status status) {
-  return "\nExit status: " + right_aligned(status, 3) + "\n\n";
+ExitStatusLine::ExitStatusLine(Status status) {
+  constexpr std::string_view kBefore = "\nExit status: ";
+  constexpr std::string_view kAfter = "\n\n";
+  constexpr std::size_t kWidth = 3;
+  char digits[8];
+  const std::size_t count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, status).ptr - digits);
+  // The status right-aligned with blanks to three columns, never cut.
+  char* at = std::copy(kBefore.begin(), kBefore.end(), text_.data());
+  if (count < kWidth) at = std::fill_n(at, kWidth - count, ' ');
+  at = std::copy(digits, digits + count, at);
+  at = std::copy(kAfter.begin(), kAfter.end(), at);
+  size_ = static_cast<std::size_t>(at - text_.data());
 }
 
 void exit_with_status(Status status) {
-  write_error(exit_status_line(status));
+  write_error(ExitStatusLine(status));
   end_process(status);
 }
 

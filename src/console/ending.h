@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,17 @@ inline constexpr std::array kEndings = {kTerminated, kInterrupted};
 inline constexpr std::string_view kInvalidCharacter = "Invalid character entered.";
 inline constexpr std::string_view kCancelledByUser = "Cancelled by user.";
 
-/// The exit status line of `status`: "\nExit status: %3d\n\n".
-std::string exit_status_line(Status status);
+/// The exit status line of a status, "\nExit status: %3d\n\n", held without taking
+/// memory, so that it can still be written when memory has run out.
+class ExitStatusLine {
+ public:
+  explicit ExitStatusLine(Status status);
+  operator std::string_view() const { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, 24> text_{};
+  std::size_t size_ = 0;
+};
 
 /// Writes the exit status line of `status` to standard error and ends the process with
 /// `status`. Never returns.

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace brivel {
 namespace {
 
 TEST(ExitStatusLine, RightAlignsTheStatusInThreeColumns) {
-  EXPECT_EQ(exit_status_line(-1), "\nExit status:  -1\n\n");
-  EXPECT_EQ(exit_status_line(-15), "\nExit status: -15\n\n");
-  EXPECT_EQ(exit_status_line(-101), "\nExit status: -101\n\n");
-  EXPECT_EQ(exit_status_line(-223), "\nExit status: -223\n\n");
+  const auto line = [](Status status) { return std::string(ExitStatusLine(status)); };
+  EXPECT_EQ(line(-1), "\nExit status:  -1\n\n");
+  EXPECT_EQ(line(-15), "\nExit status: -15\n\n");
+  EXPECT_EQ(line(-101), "\nExit status: -101\n\n");
+  EXPECT_EQ(line(-223), "\nExit status: -223\n\n");
+  EXPECT_EQ(line(-32768), "\nExit status: -32768\n\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/arguments.h"
 
 int main(int argc, char** argv) {
+  brivel::end_in_order_when_memory_runs_out();
   const brivel::CommandLineWords line = brivel::command_line_words(argc, argv);
   const std::vector<std::string_view> views(line.words.begin(), line.words.end());
   brivel::run_program(views, line.unheld);

@@ -4,6 +4,7 @@
 // --help or --version, which goes to standard output without the banner.
 #include "driver/program.h"
 
+#include <new>
 #include <string>
 
 #include "console/ending.h"
@@ -26,6 +27,22 @@ void install_interrupt_handler_or_end() {
   if (install_interrupt_handler(on_interrupt)) return;
   write_error("brivel <ctrl-c>: " + interrupt_install_error() + "\n");
   end_process(status::kNoInterruptHandler);
+}
+
+// Memory kept back from the start, and given up when memory runs out, so that the
+// ending's own few allocations (its messages, the last flush) still succeed.
+constexpr std::size_t kMemoryReserve = 1024;
+char* memory_reserve = nullptr;
+
+/// The new-handler: memory has run out, so the run ends in order, its files closed and a
+/// replacement's temporary file removed.
+[[noreturn]] void end_for_lack_of_memory() {
+  delete[] memory_reserve;
+  memory_reserve = nullptr;
+  // Should the ending itself run out, it ends at once.
+  std::set_new_handler([] { end_process(status::kNotEnoughMemory); });
+  write_error("brivel: Not enough memory.\n");
+  exit_with_status(status::kNotEnoughMemory);
 }
 
 /// Answers --help or --version on standard output and ends the run with status 0.
@@ -88,6 +105,11 @@ Status standard_output_failure(const RunSettings& settings) {
 }
 
 }  // namespace
+
+void end_in_order_when_memory_runs_out() {
+  std::set_new_handler(end_for_lack_of_memory);
+  memory_reserve = new char[kMemoryReserve];
+}
 
 void run_program(std::span<const std::string_view> words, std::span<const std::size_t> unheld) {
   // Before any file is opened, so that none of them becomes a standard stream.

@@ -7,6 +7,11 @@
 
 namespace brivel {
 
+/// From now on a run whose memory runs out ends in order: "Not enough memory." and the
+/// exit status line, status -20, its files closed. The first thing that main does, as
+/// even the words of the command line take memory.
+void end_in_order_when_memory_runs_out();
+
 /// Runs the program on `words`, the arguments after the program's name, of which those
 /// at the positions `unheld` are not held exactly by the code page of names: gives each
 /// closed standard stream the null device, installs the interrupt handler, writes the

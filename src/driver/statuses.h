@@ -1,6 +1,6 @@
-// The failures of the command line and of the program's start, and the whole table of
-// the program's failures: these, each command's (beside the command) and the endings'
-// (with the ending). No two share an exit code, which the check below proves.
+// The failures of the command line, of the program's start and of its memory, and the
+// whole table of the program's failures: these, each command's (beside the command) and
+// the endings' (with the ending). No two share an exit code, which the check below proves.
 #pragma once
 
 #include <array>
@@ -32,10 +32,11 @@ inline constexpr Status kUnknownLetter = -16;
 inline constexpr Status kNoGenerateMode = -17;
 inline constexpr Status kConflictingModes = -18;
 inline constexpr Status kNameTooLong = -19;
+inline constexpr Status kNotEnoughMemory = -20;
 inline constexpr Status kNameOutsideCodePage = -21;
 inline constexpr Status kNoInterruptHandler = -130;
 
-/// The failures of the command line and of the start.
+/// The failures of the command line, of the start and of the memory.
 inline constexpr std::array kDriverFailures = {kNoArguments,
                                                kWordOutOfPlace,
                                                kBuildAndGenerate,
@@ -55,6 +56,7 @@ inline constexpr std::array kDriverFailures = {kNoArguments,
                                                kNoGenerateMode,
                                                kConflictingModes,
                                                kNameTooLong,
+                                               kNotEnoughMemory,
                                                kNameOutsideCodePage,
                                                kNoInterruptHandler};
 

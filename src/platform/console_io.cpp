@@ -13,8 +13,6 @@
 namespace brivel {
 namespace {
 
-constexpr std::size_t kOutputBlock = std::size_t{64} * 1024;
-
 struct ConsoleInput {
   std::array<unsigned char, 4096> block{};
   std::size_t begin = 0;
@@ -73,7 +71,7 @@ void clear_console_end() { input.at_end = false; }
 void write_output(std::string_view text) {
   check_interrupt();
   output_buffer.append(text);
-  if (output_buffer.size() >= kOutputBlock) flush_output();
+  if (output_buffer.size() >= host::kBlockSize) flush_output();
 }
 
 void write_error(std::string_view text) {

@@ -1,7 +1,7 @@
 // The host under the platform layer: open files, the standard streams and the end of the
 // process, the same calls on every host. Each host implements them in a file of its own
-// (host_posix.cpp, host_win32.cpp); the rest of the platform layer is built on them and
-// never names the host. Only the platform layer includes this header.
+// (host_posix.cpp, host_win32.cpp, host_dos.cpp); the rest of the platform layer is built
+// on them and never names the host. Only the platform layer includes this header.
 #pragma once
 
 #include <chrono>
@@ -16,6 +16,10 @@ namespace brivel::host {
 
 /// The Ctrl-Z byte, which ends a DOS text file and the console's input.
 inline constexpr char kCtrlZ = 26;
+
+/// The size of the blocks in which text files and standard output are buffered: large
+/// where memory is plentiful, a few KB on DOS, whose data share one 64 KB segment.
+extern const std::size_t kBlockSize;
 
 /// An open host file as a number (a descriptor or a handle); kNoHandle for none.
 using Handle = std::intptr_t;

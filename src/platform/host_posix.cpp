@@ -31,6 +31,8 @@
 
 namespace brivel {
 
+const std::size_t host::kBlockSize = std::size_t{64} * 1024;
+
 namespace {
 
 int install_errno = 0;

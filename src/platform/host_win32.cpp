@@ -34,6 +34,8 @@
 
 namespace brivel {
 
+const std::size_t host::kBlockSize = std::size_t{64} * 1024;
+
 namespace {
 
 // Paths whose full path is at least this long get the prefix that lifts the length limit

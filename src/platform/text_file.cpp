@@ -13,7 +13,7 @@
 namespace brivel {
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+using host::kBlockSize;
 
 OpenFile* first_open_file = nullptr;
 

@@ -104,8 +104,8 @@ TEST_F(TextFileTest, ReadsAsATextModeFgetsWould) {
 }
 
 TEST_F(TextFileTest, CrLfPairSplitByTheBlockBoundaryIsOneLineFeed) {
-  // The reader's block is 64 KiB: the CR is its last byte, the LF the next block's first.
-  const std::size_t block = 64 * 1024;
+  // The CR is the last byte of the reader's block, the LF the next block's first.
+  const std::size_t block = host::kBlockSize;
   const std::string first(block - 1, 'a');
   const std::string file = make("boundary.txt", first + "\r\nnext\r\n");
   std::vector<std::string> expected;
@@ -141,7 +141,7 @@ TEST_F(TextFileTest, AFileIsReadToItsEndNotToItsSizeAtTheOpen) {
 }
 
 TEST_F(TextFileTest, StoredTextIsTheFileAsStoredBlockByBlock) {
-  const std::size_t block = 64 * 1024;
+  const std::size_t block = host::kBlockSize;
   std::string bytes;
   while (bytes.size() < block + 100) bytes += "line\r\n";
   TextReader reader;

@@ -1,0 +1,629 @@
+// The host on MS-DOS, a real-mode program of the small model (dos/ holds its runtime).
+// Every call goes to DOS through int 21h with the data segment in DS and ES. Paths are
+// native: a drive, "\" or "/", 8.3 names, compared case-blind by DOS itself. A file is
+// itself by its canonical name (DOS's "true name"). Standard output and standard error
+// are text streams (each LF written as CR LF).
+//
+// The console is read key by key, with the program's own line editing and the keys
+// echoed on the console device, so that a redirected standard output holds only what
+// the program writes. Ctrl-C reaches the program two ways: DOS calls int 23h, whose
+// handler ends the run at once and never returns (a return would restart the waiting
+// call), and the keys themselves, since some emulators never call int 23h: a console
+// read takes a Ctrl-C as the interrupt, and every call here that touches a file or reads
+// first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/arguments.h"
+#include "platform/conventions.h"
+#include "platform/host.h"
+#include "platform/interrupt.h"
+#include "platform/name_table.h"
+#include "platform/paths.h"
+
+// The runtime's entry for int 23h (dos/start.asm), which calls dos_on_break.
+extern "C" void dos_break_entry();
+
+namespace brivel {
+
+const std::size_t host::kBlockSize = 1024;
+
+namespace {
+
+constexpr std::uint16_t kCtrlC = 3;
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kFileExists = 80;
+constexpr std::uint16_t kDirectoryAttribute = 0x10;
+constexpr std::uint16_t kReadOnlyAttribute = 0x01;
+constexpr std::uint16_t kDeviceBit = 0x80;
+constexpr std::uint16_t kConsoleInputBit = 0x01;
+// DOS moves at most this much in one read or write.
+constexpr std::size_t kLargestTransfer = 0x8000;
+// DOS's canonical names hold at most 128 bytes, the NUL included.
+constexpr std::size_t kTrueNameSize = 128;
+
+/// The registers of a DOS call: what goes in and what comes back.
+struct Registers {
+  std::uint16_t ax = 0;
+  std::uint16_t bx = 0;
+  std::uint16_t cx = 0;
+  std::uint16_t dx = 0;
+  std::uint16_t si = 0;
+  std::uint16_t di = 0;
+};
+
+/// Calls DOS (int 21h) with `r`, which then holds what DOS returns; false when DOS
+/// reports a failure (the carry flag), whose code is then in ax.
+bool call_dos(Registers& r) {
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
+                 "=@ccc"(failed)
+               :
+               : "memory");
+  return !failed;
+}
+
+/// An address in the data segment, as DOS takes it in a register.
+std::uint16_t offset_of(const void* data) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(data));
+}
+
+/// Takes the interrupt: the program's handler ends the run, unless it is ending already
+/// or holds its stops (the commit of a replacement).
+void take_interrupt() {
+  interrupt_pending = 1;
+  act_on_interrupt();
+}
+
+/// Takes a Ctrl-C that is the next key waiting in the keyboard buffer; any other key
+/// stays where it is.
+void look_for_ctrl_c() {
+  std::uint16_t key = 0x0100;  // int 16h 01h: the next key, if any, left waiting
+  bool none = false;
+  asm volatile("int $0x16" : "+a"(key), "=@ccz"(none) : : "cc");
+  if (none || (key & 0xff) != kCtrlC) return;
+  key = 0x0000;  // int 16h 00h: takes it
+  asm volatile("int $0x16" : "+a"(key) : : "cc");
+  take_interrupt();
+}
+
+/// The ASCIIZ form of `dos_path`; nothing when it is empty or holds a NUL byte, which
+/// names no file.
+std::optional<std::string> asciiz(std::string_view dos_path) {
+  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  return std::string(dos_path);
+}
+
+/// The device information word of an open handle (int 21h 4400h).
+std::optional<std::uint16_t> device_information(std::uint16_t handle) {
+  Registers r{.ax = 0x4400, .bx = handle};
+  if (!call_dos(r)) return std::nullopt;
+  return r.dx;
+}
+
+bool is_device(std::uint16_t handle) {
+  const std::optional<std::uint16_t> information = device_information(handle);
+  return information && (*information & kDeviceBit) != 0;
+}
+
+bool close_handle(std::uint16_t handle) {
+  Registers r{.ax = 0x3e00, .bx = handle};
+  return call_dos(r);
+}
+
+/// Moves the file pointer (int 21h 42h) by `how` (0 from the start, 2 from the end) to
+/// `offset`; the new position, or nothing.
+std::optional<std::uint32_t> seek(std::uint16_t handle, std::uint8_t how, std::uint32_t offset) {
+  Registers r{.ax = static_cast<std::uint16_t>(0x4200 | how),
+              .bx = handle,
+              .cx = static_cast<std::uint16_t>(offset >> 16),
+              .dx = static_cast<std::uint16_t>(offset)};
+  if (!call_dos(r)) return std::nullopt;
+  return (std::uint32_t{r.dx} << 16) | r.ax;
+}
+
+/// DOS's canonical name of `path` (int 21h 60h): the full path, upper case, with the
+/// drive; nothing when DOS cannot make one (no such drive).
+std::optional<std::string> true_name(const std::string& path) {
+  char name[kTrueNameSize] = {};
+  Registers r{.ax = 0x6000, .si = offset_of(path.c_str()), .di = offset_of(name)};
+  if (!call_dos(r)) return std::nullopt;
+  return std::string(name);
+}
+
+/// The attributes of the file or directory `path` (int 21h 4300h).
+std::optional<std::uint16_t> attributes_of(const std::string& path) {
+  Registers r{.ax = 0x4300, .dx = offset_of(path.c_str())};
+  if (!call_dos(r)) return std::nullopt;
+  return r.cx;
+}
+
+/// A hash of `text` with the FNV-1a basis `basis`.
+std::uint64_t hash_of(std::string_view text, std::uint64_t basis) {
+  std::uint64_t hash = basis;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  return hash;
+}
+
+/// The identity of the file of the canonical name `name`: two hashes of it, which stand
+/// for the name in the fixed size of an identity.
+host::FileIdentity identity_of_name(std::string_view name) {
+  return {hash_of(name, 0xcbf29ce484222325u), hash_of(name, 0x84222325cbf29ce4u)};
+}
+
+/// When the open file `handle` was last written (int 21h 5700h): its date and time as one
+/// number, which grows with them, to the two seconds that DOS keeps.
+std::optional<std::int64_t> changed_of(std::uint16_t handle) {
+  Registers r{.ax = 0x5700, .bx = handle};
+  if (!call_dos(r)) return std::nullopt;
+  return (std::int64_t{r.dx} << 16) | r.cx;
+}
+
+/// What a path names.
+enum class Found { kMissing, kDirectory, kFile, kDevice };
+
+Found kind_of_attributes(std::uint16_t attributes) {
+  return (attributes & kDirectoryAttribute) != 0 ? Found::kDirectory : Found::kFile;
+}
+
+/// What `path` names. DOS keeps no attributes for a root, ".", ".." or a device, so its
+/// canonical name tells those, and a device is found by opening it.
+Found look_up(const std::string& path) {
+  if (const std::optional<std::uint16_t> attributes = attributes_of(path)) {
+    return kind_of_attributes(*attributes);
+  }
+  const std::optional<std::string> name = true_name(path);
+  if (!name) return Found::kMissing;
+  if (name->size() == 3 && name->ends_with(":\\")) return Found::kDirectory;
+  if (const std::optional<std::uint16_t> attributes = attributes_of(*name)) {
+    return kind_of_attributes(*attributes);
+  }
+  Registers r{.ax = 0x3d00, .dx = offset_of(path.c_str())};
+  if (!call_dos(r)) return Found::kMissing;
+  const bool device = is_device(r.ax);
+  close_handle(r.ax);
+  return device ? Found::kDevice : Found::kFile;
+}
+
+/// Fills `facts` for `handle`, opened by the name `path`; false for a device that is to
+/// be read (a device name never reads the console).
+bool learn_facts(std::uint16_t handle, const std::string& path, bool reading,
+                 host::FileFacts& facts) {
+  if (is_device(handle)) {
+    if (reading) return false;
+    // A device is no file on a disk: it is itself only, by its open handle.
+    facts = {{~std::uint64_t{0}, handle}, 0, false};
+    return true;
+  }
+  const std::optional<std::string> name = true_name(path);
+  const std::optional<std::uint32_t> size = seek(handle, 2, 0);
+  const std::optional<std::int64_t> changed = changed_of(handle);
+  if (!name || !size || !changed || !seek(handle, 0, 0)) return false;
+  facts = {identity_of_name(*name), *size, true, *changed};
+  return true;
+}
+
+/// Opens (int 21h 3Dh) or creates (3Ch) `path`; the handle, or nothing with DOS's error.
+std::optional<std::uint16_t> open_or_create(const std::string& path, host::Access access,
+                                            std::uint16_t& error) {
+  Registers r;
+  r.dx = offset_of(path.c_str());
+  switch (access) {
+    case host::Access::kRead:
+      r.ax = 0x3d00;
+      break;
+    case host::Access::kWrite:
+      r.ax = 0x3d01;
+      if (call_dos(r)) return r.ax;
+      if (r.ax != kFileNotFound) {
+        error = r.ax;
+        return std::nullopt;
+      }
+      r = {.dx = offset_of(path.c_str())};
+      [[fallthrough]];
+    case host::Access::kWriteEmptied:
+      r.ax = 0x3c00;
+      r.cx = 0;
+      break;
+    case host::Access::kWriteNew:
+      r.ax = 0x5b00;  // fails where a file stands
+      r.cx = 0;
+      break;
+  }
+  if (call_dos(r)) return r.ax;
+  error = r.ax;
+  return std::nullopt;
+}
+
+/// The directory part of `path`, through its last "\", "/" or drive colon; empty for a
+/// name in the working directory.
+std::string directory_of(std::string_view path) {
+  const std::size_t last = path.find_last_of("\\/:");
+  return std::string(last == std::string_view::npos ? std::string_view()
+                                                    : path.substr(0, last + 1));
+}
+
+/// Writes all `size` bytes to `handle`; false on a failure or a full disk (DOS then
+/// writes fewer bytes than asked).
+bool write_all(std::uint16_t handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const auto part = static_cast<std::uint16_t>(size < kLargestTransfer ? size : kLargestTransfer);
+    Registers r{.ax = 0x4000, .bx = handle, .cx = part, .dx = offset_of(data)};
+    if (!call_dos(r) || r.ax != part) return false;
+    data += part;
+    size -= part;
+  }
+  return true;
+}
+
+// DOS's error code of the last open that failed.
+std::uint16_t last_open_error = 0;
+
+// The console device, on which the keys of an answer are echoed; opened at the first
+// answer.
+std::optional<std::uint16_t> console_device;
+
+void echo(std::string_view text) {
+  if (!console_device) {
+    const std::string name = "CON";
+    Registers r{.ax = 0x3d01, .dx = offset_of(name.c_str())};
+    console_device = call_dos(r) ? r.ax : std::uint16_t{0xffff};
+  }
+  if (*console_device != 0xffff) write_all(*console_device, text.data(), text.size());
+}
+
+/// The next key typed (int 21h 07h: no echo, no check of its own for Ctrl-C).
+unsigned char read_key() {
+  Registers r{.ax = 0x0700};
+  call_dos(r);
+  return static_cast<unsigned char>(r.ax);
+}
+
+/// What the console shows for `key`: a control key as "^" and its letter.
+std::string shown_key(unsigned char key) {
+  if (key >= 32) return {static_cast<char>(key)};
+  return {'^', static_cast<char>(key + 64)};
+}
+
+/// Reads one answer line at the console with the program's own editing: Backspace takes
+/// back the last key, Enter ends the line, which is delivered with a line feed; a
+/// Ctrl-C is the interrupt. The keys after Enter wait for the next question.
+std::ptrdiff_t read_console_line(unsigned char* data, std::size_t size) {
+  std::size_t used = 0;
+  for (;;) {
+    const unsigned char key = read_key();
+    if (key == kCtrlC) {
+      take_interrupt();
+      if (interrupts_ignored()) return -1;
+      continue;
+    }
+    if (key == 0) {  // an extended key (a cursor key, F1 ...): its second byte follows
+      read_key();
+      continue;
+    }
+    if (key == '\r') {
+      echo("\r\n");
+      data[used++] = '\n';
+      return static_cast<std::ptrdiff_t>(used);
+    }
+    if (key == '\b') {
+      if (used > 0) {
+        const std::size_t columns = shown_key(data[--used]).size();
+        echo(std::string(columns, '\b') + std::string(columns, ' ') + std::string(columns, '\b'));
+      }
+      continue;
+    }
+    if (used + 1 < size) {  // room kept for the line feed
+      data[used++] = key;
+      echo(shown_key(key));
+    }
+  }
+}
+
+/// Selects the drive of `path` when it begins with one; false if there is no such drive.
+bool select_drive_of(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return true;
+  const auto drive = static_cast<std::uint16_t>((path[0] | 0x20) - 'a');
+  Registers select{.ax = 0x0e00, .dx = drive};
+  call_dos(select);
+  Registers current{.ax = 0x1900};
+  call_dos(current);
+  return (current.ax & 0xff) == drive;
+}
+
+}  // namespace
+
+/// Called by the runtime's int 23h entry: ends the run at once. It returns only while
+/// the run ends already or holds its stops; DOS then goes on with its call.
+extern "C" void dos_on_break() { take_interrupt(); }
+
+// The interrupt.
+
+bool host::catch_interrupts() {
+  // DOS takes the handler's address in DS:DX, so DS is the code segment for the call.
+  asm volatile("push %%ds\n\tpush %%cs\n\tpop %%ds\n\tint $0x21\n\tpop %%ds"
+               :
+               : "a"(0x2523), "d"(offset_of(reinterpret_cast<const void*>(&dos_break_entry)))
+               : "memory");
+  return true;
+}
+
+std::string interrupt_install_error() { return {}; }
+
+// Files.
+
+host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts& facts) {
+  look_for_ctrl_c();
+  last_open_error = 0;
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path) return kNoHandle;
+  const std::optional<std::uint16_t> handle = open_or_create(*path, access, last_open_error);
+  if (!handle) return kNoHandle;
+  if (!learn_facts(*handle, *path, access == Access::kRead, facts)) {
+    close_handle(*handle);
+    return kNoHandle;
+  }
+  return *handle;
+}
+
+bool host::open_found_file() { return last_open_error == kFileExists; }
+
+bool host::close_file(Handle handle) { return close_handle(static_cast<std::uint16_t>(handle)); }
+
+std::ptrdiff_t host::read_file(Handle handle, char* data, std::size_t size, bool /*may_block*/) {
+  look_for_ctrl_c();
+  const auto part = static_cast<std::uint16_t>(size < kLargestTransfer ? size : kLargestTransfer);
+  Registers r{
+      .ax = 0x3f00, .bx = static_cast<std::uint16_t>(handle), .cx = part, .dx = offset_of(data)};
+  return call_dos(r) ? r.ax : -1;
+}
+
+bool host::write_file(Handle handle, const char* data, std::size_t size, bool /*may_block*/) {
+  look_for_ctrl_c();
+  return write_all(static_cast<std::uint16_t>(handle), data, size);
+}
+
+bool host::rewind_file(Handle handle) {
+  return seek(static_cast<std::uint16_t>(handle), 0, 0).has_value();
+}
+
+bool host::empty_file(Handle handle) {
+  // A write of no bytes cuts the file at the file pointer.
+  Registers r{.ax = 0x4000, .bx = static_cast<std::uint16_t>(handle), .cx = 0};
+  return rewind_file(handle) && call_dos(r);
+}
+
+bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path || look_up(*path) == Found::kMissing) return false;
+  const std::optional<std::string> name = true_name(*path);
+  if (!name) return false;
+  identity = identity_of_name(*name);
+  return true;
+}
+
+host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
+                                             Handle& handle, FileFacts& facts) {
+  look_for_ctrl_c();
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path) return ReplacementOpen::kFailed;
+  // A device is written as it is; a directory and a read-only file cannot be replaced.
+  if (look_up(*path) == Found::kDevice) return ReplacementOpen::kInPlace;
+  const std::optional<std::uint16_t> attributes = attributes_of(*path);
+  if (attributes && (*attributes & (kDirectoryAttribute | kReadOnlyAttribute)) != 0) {
+    return ReplacementOpen::kFailed;
+  }
+  // DOS makes the unique name (int 21h 5Ah) in the directory that it is given, and
+  // writes it after the directory: room for a backslash, 8.3 and the NUL.
+  std::string temporary = directory_of(*path);
+  temporary.append(13, '\0');
+  Registers r{.ax = 0x5a00, .cx = 0, .dx = offset_of(temporary.c_str())};
+  if (!call_dos(r)) return ReplacementOpen::kFailed;
+  temporary.resize(temporary.find('\0'));
+  if (!learn_facts(r.ax, temporary, false, facts)) {
+    close_handle(r.ax);
+    remove_replacement({temporary, *path});
+    return ReplacementOpen::kFailed;
+  }
+  handle = r.ax;
+  replacement = {temporary, *path};
+  return ReplacementOpen::kOpened;
+}
+
+bool host::commit_replacement(const Replacement& replacement) {
+  // DOS renames onto no existing name: the old file is deleted first. The stops are held
+  // by then, so nothing ends the run between the two.
+  Registers remove{.ax = 0x4100, .dx = offset_of(replacement.target.c_str())};
+  const bool removed = call_dos(remove) || remove.ax == kFileNotFound;
+  Registers rename{.ax = 0x5600,
+                   .dx = offset_of(replacement.temporary.c_str()),
+                   .di = offset_of(replacement.target.c_str())};
+  return removed && call_dos(rename);
+}
+
+void host::remove_replacement(const Replacement& replacement) {
+  if (!replacement.active()) return;
+  Registers r{.ax = 0x4100, .dx = offset_of(replacement.temporary.c_str())};
+  call_dos(r);
+}
+
+// The standard streams.
+
+bool host::write_stream(Stream stream, std::string_view text) {
+  // No look for a Ctrl-C here: a question is shown whole before one ends the run.
+  const std::uint16_t handle = stream == Stream::kOutput ? 1 : 2;
+  // A text stream: each LF goes out as CR LF, a piece at a time.
+  char piece[256];
+  std::size_t used = 0;
+  for (const char c : text) {
+    if (used + 2 > sizeof piece) {
+      if (!write_all(handle, piece, used)) return false;
+      used = 0;
+    }
+    if (c == '\n') piece[used++] = '\r';
+    piece[used++] = c;
+  }
+  return write_all(handle, piece, used);
+}
+
+std::ptrdiff_t host::read_input(unsigned char* data, std::size_t size, bool wait) {
+  look_for_ctrl_c();
+  // The console hands over whole lines: nothing more has arrived after one.
+  if (input_is_console()) return wait ? read_console_line(data, size) : -1;
+  return read_file(0, reinterpret_cast<char*>(data), size, true);
+}
+
+bool host::input_is_console() {
+  const std::optional<std::uint16_t> information = device_information(0);
+  return information &&
+         (*information & (kDeviceBit | kConsoleInputBit)) == (kDeviceBit | kConsoleInputBit);
+}
+
+void host::open_missing_standard_streams() {
+  // A handle that DOS does not know is missing; the null device is opened to read, so
+  // that a read gives the end of input and a write fails.
+  for (std::uint16_t stream = 0; stream <= 2; ++stream) {
+    if (device_information(stream)) continue;
+    const std::string name = "NUL";
+    Registers open{.ax = 0x3d00, .dx = offset_of(name.c_str())};
+    if (!call_dos(open)) continue;
+    Registers duplicate{.ax = 0x4600, .bx = open.ax, .cx = stream};
+    call_dos(duplicate);
+    close_handle(open.ax);
+  }
+}
+
+void host::exit_process(int code) {
+  asm volatile("int $0x21" : : "a"(0x4c00 | (code & 0xff)));
+  __builtin_unreachable();
+}
+
+CommandLineWords command_line_words(int argc, char** argv) {
+  // The runtime splits the PSP's command tail; the program's name comes first. Names are
+  // the bytes as DOS hands them over, so every word is held exactly.
+  if (argc <= 1) return {};
+  return {{argv + 1, argv + argc}, {}};
+}
+
+bool is_host_help_switch(std::string_view word) { return word == "/?"; }
+
+// The package holds the manual as plain text in its folder of documents.
+std::string_view manual_reference() { return "BRIVEL.TXT, in DOC\\BRIVEL"; }
+
+// Paths.
+
+bool path_exists(std::string_view dos_path) {
+  check_interrupt();
+  look_for_ctrl_c();
+  const std::optional<std::string> path = asciiz(dos_path);
+  return path && look_up(*path) != Found::kMissing;
+}
+
+NameTarget look_up_name(std::string_view dos_path) {
+  check_interrupt();
+  look_for_ctrl_c();
+  NameTarget target;
+  const std::optional<std::string> path = asciiz(dos_path);
+  const std::optional<std::string> name = path ? true_name(*path) : std::nullopt;
+  if (!name) return target;
+  const Found found = look_up(*path);
+  if (found != Found::kMissing) {
+    target.found = true;
+    target.identity = identity_of_name(*name);
+    // A file's time is kept in the file; a directory or a device has none that changes.
+    Registers r{.ax = 0x3d00, .dx = offset_of(path->c_str())};
+    if (found == Found::kFile && call_dos(r)) {
+      target.changed = changed_of(r.ax).value_or(0);
+      close_handle(r.ax);
+    }
+    return target;
+  }
+  // No file stands there: its place is its canonical name, which DOS makes for a name
+  // that does not exist as well (in upper case, with its drive).
+  target.place = *name;
+  return target;
+}
+
+PathKind path_kind(std::string_view dos_path) {
+  check_interrupt();
+  look_for_ctrl_c();
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path) return PathKind::kMissing;
+  switch (look_up(*path)) {
+    case Found::kMissing:
+      return PathKind::kMissing;
+    case Found::kDirectory:
+      return PathKind::kDirectory;
+    case Found::kFile:
+    case Found::kDevice:
+      break;
+  }
+  return PathKind::kOther;
+}
+
+std::optional<FullPath> working_directory() {
+  Registers drive{.ax = 0x1900};
+  call_dos(drive);
+  // The directory below the root comes back without its drive and first backslash.
+  char directory[64] = {};
+  Registers r{.ax = 0x4700, .dx = 0, .si = offset_of(directory)};
+  if (!call_dos(r)) return std::nullopt;
+  std::string path = {static_cast<char>('A' + (drive.ax & 0xff)), ':', '\\'};
+  path.append(directory);
+  // Paths are native: the DOS form is the host's.
+  return FullPath{path, path};
+}
+
+bool change_directory(std::string_view dos_path) {
+  look_for_ctrl_c();
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path || !select_drive_of(*path)) return false;
+  // A drive alone is its working directory.
+  if (path->size() == 2 && (*path)[1] == ':') return true;
+  Registers r{.ax = 0x3b00, .dx = offset_of(path->c_str())};
+  return call_dos(r);
+}
+
+// DOS holds no directory open, and nothing renames one under a running program: a held
+// directory is its full path, kept here at the place that its handle names.
+std::vector<std::string> held_directories;
+
+HeldDirectory::HeldDirectory() : handle_(-1) {
+  const std::optional<FullPath> path = working_directory();
+  if (!path) return;
+  handle_ = static_cast<std::intptr_t>(held_directories.size());
+  held_directories.push_back(path->shown);
+}
+
+HeldDirectory::~HeldDirectory() {
+  if (handle_ < 0) return;
+  held_directories[static_cast<std::size_t>(handle_)].clear();
+  while (!held_directories.empty() && held_directories.back().empty()) {
+    held_directories.pop_back();
+  }
+}
+
+bool HeldDirectory::enter() const {
+  return handle_ >= 0 && change_directory(held_directories[static_cast<std::size_t>(handle_)]);
+}
+
+bool is_superscript_digit(std::string_view text) {
+  // The superscript digits of the code page in use (int 21h 6601h): 437 has the
+  // superscript two, 850 and 858 all three.
+  Registers r{.ax = 0x6601};
+  if (!call_dos(r) || text.size() != 1) return false;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (r.bx == 437) return c == 0xfd;
+  if (r.bx == 850 || r.bx == 858) return c == 0xfb || c == 0xfc || c == 0xfd;
+  return false;
+}
+
+void forget_directories() {
+  // DOS looks names up case-blind itself: nothing is kept.
+}
+
+}  // namespace brivel
