@@ -7,7 +7,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -76,23 +75,36 @@ inline std::string header_name(std::string_view line) {
   return std::string(line);
 }
 
-/// A character that no base name may hold: one of ":./\\", "*", or a control character
-/// (with NUL and DEL), any of which would keep its name line from reading back.
+/// A character that no base name may hold: one of ":./\\", one that DOS and Windows keep
+/// out of short names, or a control character (with NUL and DEL).
 inline bool refused_in_names(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return std::string_view(":./\\*?\"<>|").find(c) != std::string_view::npos || byte < 32 ||
+  return std::string_view(":./\\*?\"<>|+,;=[]").find(c) != std::string_view::npos || byte < 32 ||
          byte == 127;
+}
+
+/// A name as DOS compares it: ASCII letters in one case.
+inline std::string dos_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
 }
 
 /// True for a base name that DOS and Windows keep for a device, in any case.
 inline bool is_device_name(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const std::set<std::string> devices = {
-      "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$", "COM1", "COM2",
-      "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",   "COM9",    "LPT1", "LPT2",
-      "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8",   "LPT9"};
-  return devices.count(upper) != 0;
+  const std::string upper = dos_key(name);
+  static const std::set<std::string> devices = {"CON",    "PRN",    "AUX",    "NUL",
+                                                "CLOCK$", "CONIN$", "CONOUT$"};
+  if (devices.count(upper) != 0) return true;
+  // A port: COM or LPT and one digit, or a superscript one, two or three (UTF-8 here).
+  if (upper.size() < 4 || (upper.substr(0, 3) != "COM" && upper.substr(0, 3) != "LPT")) {
+    return false;
+  }
+  const std::string_view digit = std::string_view(upper).substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 /// The split, one step at a time, in the order the command takes them.
@@ -140,10 +152,10 @@ class SplitModel {
     if (refused) return kTerminated;
     plain_ = std::string(name) + std::string(extension);
     path_ = "OUT/" + plain_;
-    // With o only a file that this run made itself is asked about.
-    if (created_.count(path_)) return kTerminated;
-    if (path_ == menu_host_) return -225;
-    created_.insert(path_);
+    // With o only a file that this run made itself, in any case, is asked about.
+    if (created_.count(dos_key(path_))) return kTerminated;
+    if (dos_key(path_) == dos_key(menu_host_)) return -225;
+    created_.insert(dos_key(path_));
     return 0;
   }
 
