@@ -255,11 +255,25 @@ bool TextWriter::write_line(std::string_view line) {
   return !failed_;
 }
 
-bool TextWriter::write_lines(std::string_view text, bool dos_line_ends) {
-  if (!dos_line_ends) return write(text);
+bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
   check_interrupt();
   if (!is_open() || failed_) return false;
-  // Lines in DOS form already: copied as they are.
+  if (!lone_line_feeds) {
+    put(text);
+    return !failed_;
+  }
+  // Each line up to its line feed as it is; a lone LF becomes CR LF.
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+    const bool dos = lf > 0 && text[lf - 1] == '\r';
+    put(text.substr(0, lf));
+    put(dos ? "\n" : "\r\n");
+    text.remove_prefix(lf + 1);
+  }
+  put(text);
+  return !failed_;
+}
+
+void TextWriter::put(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kBlockSize) flush();
     const std::size_t take = std::min(text.size(), kBlockSize - used_);
@@ -267,7 +281,6 @@ bool TextWriter::write_lines(std::string_view text, bool dos_line_ends) {
     used_ += take;
     text.remove_prefix(take);
   }
-  return !failed_;
 }
 
 bool TextWriter::flush() {

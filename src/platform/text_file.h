@@ -139,9 +139,10 @@ class TextWriter final : public OpenFile {
   /// Writes `line`, a line as a reader hands it over: no LF but perhaps as its last
   /// character, which is written as CR LF. As write, without searching the text.
   bool write_line(std::string_view line);
-  /// Writes `text`, whole lines as a file stores them: lines that end with CR LF
-  /// (`dos_line_ends`) unchanged, lines that end with a lone LF each with CR LF.
-  bool write_lines(std::string_view text, bool dos_line_ends);
+  /// Writes `text`, whole lines as a file stores them: a line that ends with CR LF
+  /// unchanged, one that ends with a lone LF with CR LF. With `lone_line_feeds` cleared no
+  /// line ends with a lone LF, and the text is copied as it is.
+  bool write_lines(std::string_view text, bool lone_line_feeds);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// Flushes and closes; a file opened by open_replacing then takes the place of the file
@@ -156,6 +157,8 @@ class TextWriter final : public OpenFile {
  private:
   void close_for_ending() override;
   void write_block(const char* data, std::size_t size);
+  /// Adds `text` to the block as it is, writing the block out each time it is full.
+  void put(std::string_view text);
   /// Closes the file and removes the temporary file of an uncommitted replacement.
   void discard();
 
