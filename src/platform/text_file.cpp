@@ -54,9 +54,16 @@ bool OpenFile::close_handle() {
   return host::close_file(handle);
 }
 
+NamedFile::NamedFile(std::string_view dos_path) {
+  exists_ = host::identity_of(dos_path, identity_);
+}
+
 bool OpenFile::is_same_file(std::string_view dos_path) const {
-  host::FileIdentity named;
-  return is_open() && host::identity_of(dos_path, named) && named == identity_;
+  return is_open() && is_same_file(NamedFile(dos_path));
+}
+
+bool OpenFile::is_same_file(const NamedFile& named) const {
+  return is_open() && named.exists_ && named.identity_ == identity_;
 }
 
 bool OpenFile::is_same_file(const OpenFile& other) const {

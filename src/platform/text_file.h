@@ -20,6 +20,19 @@
 
 namespace brivel {
 
+/// The file that a name named when it was looked at, or none, so that an open file can
+/// be compared with it again and again without a query of the name each time.
+class NamedFile {
+ public:
+  /// Looks at the file that `dos_path` names now.
+  explicit NamedFile(std::string_view dos_path);
+
+ private:
+  friend class OpenFile;
+  bool exists_ = false;
+  host::FileIdentity identity_;
+};
+
 /// An open host file, known to the registry of open files while it is open.
 class OpenFile {
  public:
@@ -30,6 +43,8 @@ class OpenFile {
   bool is_open() const { return handle_ != host::kNoHandle; }
   /// True when the open file is `dos_path` itself (the same file, by any name).
   bool is_same_file(std::string_view dos_path) const;
+  /// True when the open file is the file that `named` found.
+  bool is_same_file(const NamedFile& named) const;
   /// True when both files are open and are the same file.
   bool is_same_file(const OpenFile& other) const;
 
