@@ -3,10 +3,13 @@
 # by side in one run: `brivel -gso` against csplit cutting the menu file at its submenu
 # headers, and `brivel -bmo` against cat joining the same pieces in the structure file's
 # order; then the peak memory of each brivel run. Prints the table of the README's
-# Performance section and writes it to build/bench-work/results.md.
+# Performance section and writes it to build/bench-work/results.md. With --floor it
+# measures instead the split and the build against their floors on four shapes of menu
+# file (bench/floor.py), which takes some minutes more. The menu files and everything
+# made from them are removed at the end.
 #
 # Usage: bench/run.sh [--sizes "50 500"] [--runs N] [--seed N] [--crlf] [--items A-B]
-#                     [--micro] [--work DIR]
+#                     [--micro] [--floor] [--pairs N] [--work DIR]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +21,8 @@ SEED=1
 CRLF=""
 ITEMS=20-300  # about 10 KiB a submenu: some 100,000 pieces a GiB
 MICRO=""
+FLOOR=""
+PAIRS=15
 
 usage() {
   sed -n '/^# Usage:/,/^set /p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
@@ -28,6 +33,8 @@ usage() {
   --crlf         menu files with CR LF line ends (default LF)
   --items A-B    item lines of a submenu (default 20-300)
   --micro        run the micro-benchmarks (brivel_micro) as well
+  --floor        the four shapes against the floors, 50 MiB each, instead of the sizes
+  --pairs N      paired, alternating rounds of --floor (default 15)
   --work DIR     scratch directory, on a disk and not tmpfs (default build/bench-work)
 EOF
   exit "${1:-2}"
@@ -43,6 +50,8 @@ parse_options() {
       --items) ITEMS=${2:?}; shift 2 ;;
       -h | --help) usage 0 ;;
       --micro) MICRO=yes; shift ;;
+      --floor) FLOOR=yes; shift ;;
+      --pairs) PAIRS=${2:?}; shift 2 ;;
       --work) WORK=$(realpath -m "${2:?}"); shift 2 ;;
       *) usage ;;
     esac
@@ -66,7 +75,8 @@ check_disk() {
 build_brivel() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBRIVEL_TESTS=OFF \
     -DBRIVEL_BENCH=ON >/dev/null
-  cmake --build "$BUILD" --target brivel brivel_micro -j "$(nproc)" >/dev/null
+  cmake --build "$BUILD" --target brivel brivel_micro split_floor build_floor -j "$(nproc)" \
+    >/dev/null
   BRIVEL=$BUILD/brivel
 }
 
@@ -185,15 +195,32 @@ print("Goals: split at most 0.6 of csplit (worst %.2f: %s), build at most 1.0 of
 EOF
 }
 
+# The four shapes against the floors; the table goes to floor-results.md.
+bench_floor() {
+  python3 "$ROOT/bench/floor.py" --bin "$BUILD" --work "$WORK/shapes" --pairs "$PAIRS" |
+    tee "$WORK/floor-results.md"
+}
+
+# Removes the menu files and all that was made of them; the results stay.
+remove_work() {
+  for size in $SIZES; do rm -rf "$WORK/${size}MiB"; done
+  rm -rf "$WORK/shapes"
+}
+
 main() {
   parse_options "$@"
   install_tools
   check_disk
+  trap remove_work EXIT
   build_brivel
-  for size in $SIZES; do bench_size "$size"; done
+  if [ -n "$FLOOR" ]; then
+    bench_floor
+  else
+    for size in $SIZES; do bench_size "$size"; done
+    echo
+    report
+  fi
   [ -z "$MICRO" ] || "$BUILD/brivel_micro" --benchmark_counters_tabular=true
-  echo
-  report
 }
 
 main "$@"

@@ -121,10 +121,11 @@ StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t 
   // Byte-wide flags keep the test as wide as the bytes it tests.
   unsigned char stopped = 0;
   unsigned char lone = 0;
+  // Bitwise operations only: a && would be a branch, and no loop of many bytes at once.
   for (std::size_t at = start; at < end; ++at) {
     const unsigned char nul = text[at] == kEmptyingByte;
-    const unsigned char stars =
-        headers && text[at] == kSubmenuMark[1] && text[at - 1] == kSubmenuMark[0];
+    const unsigned char stars = static_cast<unsigned char>(headers) &
+                                (text[at] == kSubmenuMark[1]) & (text[at - 1] == kSubmenuMark[0]);
     stopped |= nul | stars;
     lone |= (text[at] == '\n') & (text[at - 1] != '\r');
   }
