@@ -226,6 +226,12 @@ void TextWriter::write_block(const char* data, std::size_t size) {
 bool TextWriter::write(std::string_view text) {
   check_interrupt();
   if (!is_open() || failed_) return false;
+  put_with_crs(text, false);
+  return !failed_;
+}
+
+void TextWriter::put_with_crs(std::string_view text, bool pairs_kept) {
+  bool after_cr = false;  // the last byte put was a CR
   while (!text.empty()) {
     // Room for the longest run that fits, plus the CR of its line end.
     if (kBlockSize - used_ < 2) flush();
@@ -235,14 +241,15 @@ bool TextWriter::write(std::string_view text) {
     const std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : take;
     std::memcpy(block_.get() + used_, text.data(), run);
     used_ += run;
+    if (run > 0) after_cr = text[run - 1] == '\r';
     text.remove_prefix(run);
     if (lf != nullptr) {
-      block_[used_++] = '\r';
+      if (!(pairs_kept && after_cr)) block_[used_++] = '\r';
       block_[used_++] = '\n';
+      after_cr = false;
       text.remove_prefix(1);
     }
   }
-  return !failed_;
 }
 
 bool TextWriter::write_line(std::string_view line) {
@@ -265,18 +272,11 @@ bool TextWriter::write_line(std::string_view line) {
 bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
   check_interrupt();
   if (!is_open() || failed_) return false;
-  if (!lone_line_feeds) {
+  if (lone_line_feeds) {
+    put_with_crs(text, true);
+  } else {
     put(text);
-    return !failed_;
   }
-  // Each line up to its line feed as it is; a lone LF becomes CR LF.
-  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
-    const bool dos = lf > 0 && text[lf - 1] == '\r';
-    put(text.substr(0, lf));
-    put(dos ? "\n" : "\r\n");
-    text.remove_prefix(lf + 1);
-  }
-  put(text);
   return !failed_;
 }
 

@@ -174,6 +174,9 @@ class TextWriter final : public OpenFile {
   void write_block(const char* data, std::size_t size);
   /// Adds `text` to the block as it is, writing the block out each time it is full.
   void put(std::string_view text);
+  /// As put, with a CR before each LF; with `pairs_kept` not before an LF that already
+  /// follows a CR.
+  void put_with_crs(std::string_view text, bool pairs_kept);
   /// Closes the file and removes the temporary file of an uncommitted replacement.
   void discard();
 
