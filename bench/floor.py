@@ -161,9 +161,20 @@ def measure(tools, pairs, reference, pieces):
     return times
 
 
+def round_ratios(times, side, over):
+    """Brivel's time over `over`'s in the same round, for each round."""
+    return [a / b for a, b in zip(times[(side, "brivel")], times[(side, over)])]
+
+
 def round_ratio(times, side, over):
     """The median over the rounds of brivel's time over `over`'s in the same round."""
-    return statistics.median(a / b for a, b in zip(times[(side, "brivel")], times[(side, over)]))
+    return statistics.median(round_ratios(times, side, over))
+
+
+def spread(times, side, over):
+    """The middle half of the ratios of the rounds, as "low-high"."""
+    quartiles = statistics.quantiles(round_ratios(times, side, over), n=4)
+    return "%.2f-%.2f" % (quartiles[0], quartiles[2])
 
 
 def without_headers(path):
@@ -206,6 +217,8 @@ def bench_shape(tools, args, shape):
         "rss build": rss["build"],
         "rss goal": MEMORY_BASE + MEMORY_PER_PIECE * len(pieces),
         "round trip": round_trip(tools, "REF"),
+        "spread": "split / floor %s, build / floor %s" % (
+            spread(times, "split", "floor"), spread(times, "build", build_floor)),
         "medians": {"%s %s" % key: statistics.median(value) for key, value in times.items()},
     }
     os.chdir(args.work)
@@ -231,10 +244,10 @@ def report(rows, args, load_before):
     print()
     print("Medians of %d paired, alternating rounds; load average %s before, %s after."
           % (args.pairs, load_before, load_average()))
-    print("Median times in seconds:")
+    print("Median times in seconds, and the middle half of the ratios of the rounds:")
     for row in rows:
-        print("  %s: %s" % (row["shape"], ", ".join(
-            "%s %.3f" % item for item in row["medians"].items())))
+        print("  %s: %s; %s" % (row["shape"], ", ".join(
+            "%s %.3f" % item for item in row["medians"].items()), row["spread"]))
     speed = all(max(r["split/floor"], r["build/floor"]) <= FLOOR_GOAL for r in rows)
     memory = all(max(r["rss split"], r["rss build"]) <= r["rss goal"] for r in rows)
     print("Goals: split and build at most %.2f x their floor: %s; peak memory at most 2 MiB "
