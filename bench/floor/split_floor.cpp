@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   struct stat status {};
   if (plan == nullptr || data < 0 || ::fstat(data, &status) != 0) return fail("split_floor");
   const auto size = static_cast<std::size_t>(status.st_size);
-  void* map = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, data, 0);
+  void* map =
+      size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, data, 0);
   if (map == MAP_FAILED) return fail("mmap");
   const char* next = static_cast<const char*>(map);
   const std::string directory = std::string(argv[3]) + "/";

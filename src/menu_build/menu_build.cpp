@@ -66,7 +66,7 @@ class MenuBuild {
   // The file now of the output menu file's name, looked at once: it stays that file until
   // the commit, so a source is compared with it without a query of the name each time.
   std::optional<NamedFile> replaced_;
-  bool line_open_ = false;      // the last source copied left its last line without end
+  bool line_open_ = false;  // the last source copied left its last line without end
 };
 
 Status MenuBuild::run() {

@@ -235,8 +235,8 @@ TEST_F(TextFileTest, WriteLinesKeepsCrLfLinesAsTheyAre) {
   // Both line ends in one run: a CR LF as it is (a CR before it too), a lone LF as CR LF.
   EXPECT_TRUE(writer.write_lines("\nc\r\nd\r\r\ne\n\r\n\n", true));
   EXPECT_TRUE(writer.close());
-  EXPECT_EQ(contents(file), "first\r\n" + text + "a\rb\r\n\r\nshort\r\n" +
-                                "\r\nc\r\nd\r\r\ne\r\n\r\n\r\n");
+  EXPECT_EQ(contents(file),
+            "first\r\n" + text + "a\rb\r\n\r\nshort\r\n" + "\r\nc\r\nd\r\r\ne\r\n\r\n\r\n");
 }
 
 TEST_F(TextFileTest, WriterOnAFullDeviceFailsAtTheLatestOnClose) {

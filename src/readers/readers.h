@@ -49,8 +49,8 @@ ReaderResult read_raw_line(TextReader& file, std::string& line);
 /// Whole lines of a file as it stores them, handed over in one piece. The text lies in the
 /// file's buffer: it holds until the next read of the file.
 struct RawLines {
-  std::string_view text;          // the lines, each with its line end as stored
-  bool lone_line_feeds = false;   // a line may end with a lone LF; if not, each ends with CR LF
+  std::string_view text;         // the lines, each with its line end as stored
+  bool lone_line_feeds = false;  // a line may end with a lone LF; if not, each ends with CR LF
 };
 
 /// Hands over at once the whole lines that follow in the file's buffer and that need no
