@@ -124,10 +124,12 @@ StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t 
   // Bitwise operations only: a && would be a branch, and no loop of many bytes at once.
   for (std::size_t at = start; at < end; ++at) {
     const unsigned char nul = text[at] == kEmptyingByte;
-    const unsigned char stars = static_cast<unsigned char>(headers) &
-                                (text[at] == kSubmenuMark[1]) & (text[at - 1] == kSubmenuMark[0]);
-    stopped |= nul | stars;
-    lone |= (text[at] == '\n') & (text[at - 1] != '\r');
+    const unsigned char star = text[at] == kSubmenuMark[1];
+    const unsigned char star_before = text[at - 1] == kSubmenuMark[0];
+    const unsigned char lf = text[at] == '\n';
+    const unsigned char cr_before = text[at - 1] == '\r';
+    stopped |= nul | (static_cast<unsigned char>(headers) & star & star_before);
+    lone |= lf & (cr_before ^ 1);
   }
   return {stopped != 0, lone != 0};
 }
