@@ -22,6 +22,9 @@ release:
 
 demo: release
 	BRIVEL=$(BUILD)/release/brivel sh examples/demo.sh
+	@echo
+	@echo "The program is $(BUILD)/release/brivel: run it from there ($(BUILD)/release/brivel --help),"
+	@echo "or install it (make install) to run it as brivel."
 
 test:
 	@$(SETUP) build test
@@ -77,7 +80,7 @@ clean:
 .PHONY: lint
 lint:
 	@$(SETUP) build lint
-	sh tools/lint.sh
+	@sh tools/lint.sh
 
 # Benchmarks against the standard tools (bench/run.sh --help lists its options, which
 # BENCH_ARGS passes on, e.g. make bench BENCH_ARGS='--sizes 50').

@@ -222,7 +222,8 @@ def bench_shape(tools, args, shape):
         "medians": {"%s %s" % key: statistics.median(value) for key, value in times.items()},
     }
     os.chdir(args.work)
-    shutil.rmtree(directory)
+    if not args.keep:
+        shutil.rmtree(directory)
     return row
 
 
@@ -268,6 +269,7 @@ def main():
     parser.add_argument("--size", type=float, default=50, help="size of each menu file, MiB")
     parser.add_argument("--seed", type=int, default=1, help="seed of the menu files (1)")
     parser.add_argument("--shapes", default="1234", help="which of the four shapes (1234)")
+    parser.add_argument("--keep", action="store_true", help="keep the files of each shape")
     args = parser.parse_args()
     args.work = os.path.abspath(args.work)
     args.bin = os.path.abspath(args.bin)

@@ -3,13 +3,13 @@
 # by side in one run: `brivel -gso` against csplit cutting the menu file at its submenu
 # headers, and `brivel -bmo` against cat joining the same pieces in the structure file's
 # order; then the peak memory of each brivel run. Prints the table of the README's
-# Performance section and writes it to build/bench-work/results.md. With --floor it
-# measures instead the split and the build against their floors on four shapes of menu
-# file (bench/floor.py), which takes some minutes more. The menu files and everything
-# made from them are removed at the end.
+# Performance section and writes it to build/bench/results.md. With --floor it measures
+# instead the split and the build against their floors on four shapes of menu file
+# (bench/floor.py; a few minutes) and writes build/bench/floor-results.md. The working
+# files (some GB in build/bench-work) are removed when it ends, unless --keep is given.
 #
 # Usage: bench/run.sh [--sizes "50 500"] [--runs N] [--seed N] [--crlf] [--items A-B]
-#                     [--micro] [--floor] [--pairs N] [--work DIR]
+#                     [--micro] [--floor] [--pairs N] [--work DIR] [--keep]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,6 +23,7 @@ ITEMS=20-300  # about 10 KiB a submenu: some 100,000 pieces a GiB
 MICRO=""
 FLOOR=""
 PAIRS=15
+KEEP=""
 
 usage() {
   sed -n '/^# Usage:/,/^set /p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
@@ -36,6 +37,8 @@ usage() {
   --floor        the four shapes against the floors, 50 MiB each, instead of the sizes
   --pairs N      paired, alternating rounds of --floor (default 15)
   --work DIR     scratch directory, on a disk and not tmpfs (default build/bench-work)
+  --keep         keep the menu files and pieces there (a later run with the same
+                 settings reuses the menu files)
 EOF
   exit "${1:-2}"
 }
@@ -53,6 +56,7 @@ parse_options() {
       --floor) FLOOR=yes; shift ;;
       --pairs) PAIRS=${2:?}; shift 2 ;;
       --work) WORK=$(realpath -m "${2:?}"); shift 2 ;;
+      --keep) KEEP=yes; shift ;;
       *) usage ;;
     esac
   done
@@ -60,6 +64,16 @@ parse_options() {
 
 # The tools of the benchmarks and of the build (tools/packages.txt), where they are missing.
 install_tools() { sh "$ROOT/tools/setup.sh" build bench; }
+
+# Removes the working directory of each size and of the shapes, and the scratch directory
+# when nothing else is left in it; run when the benchmark ends, however it ends.
+remove_work() {
+  [ -z "$KEEP" ] || return 0
+  cd "$ROOT"
+  for size in $SIZES; do rm -rf "${WORK:?}/${size}MiB"; done
+  rm -rf "${WORK:?}/shapes"
+  rmdir "$WORK" 2>/dev/null || true
+}
 
 # The timings mean nothing on a file system in memory: refuse tmpfs.
 check_disk() {
@@ -157,7 +171,7 @@ bench_size() {
 report() {
   local dirs=()
   for size in $SIZES; do dirs+=("$WORK/${size}MiB"); done
-  python3 - "${CRLF:-lf}" "${dirs[@]}" <<'EOF' | tee "$WORK/results.md"
+  python3 - "${CRLF:-lf}" "${dirs[@]}" <<'EOF' | tee "$BUILD/results.md"
 import json, sys
 
 def medians(path):
@@ -197,21 +211,17 @@ EOF
 
 # The four shapes against the floors; the table goes to floor-results.md.
 bench_floor() {
-  python3 "$ROOT/bench/floor.py" --bin "$BUILD" --work "$WORK/shapes" --pairs "$PAIRS" |
-    tee "$WORK/floor-results.md"
+  python3 "$ROOT/bench/floor.py" --bin "$BUILD" --work "$WORK/shapes" --pairs "$PAIRS" \
+    ${KEEP:+--keep} | tee "$BUILD/floor-results.md"
 }
 
-# Removes the menu files and all that was made of them; the results stay.
-remove_work() {
-  for size in $SIZES; do rm -rf "$WORK/${size}MiB"; done
-  rm -rf "$WORK/shapes"
-}
 
 main() {
   parse_options "$@"
   install_tools
-  check_disk
   trap remove_work EXIT
+  trap 'exit 130' INT TERM
+  check_disk
   build_brivel
   if [ -n "$FLOOR" ]; then
     bench_floor

@@ -1,10 +1,11 @@
 # Writes OUTPUT as a DOS text file, each line ending with CR LF: the text of INPUT, or,
 # with GROFF set, the manual page INPUT formatted by groff as plain text (no bold, no
-# underlining, no escape sequences).
+# underlining, no escape sequences) and without hyphenation, so that a search finds
+# every word whole.
 #
 # Usage: cmake -DINPUT=... -DOUTPUT=... [-DGROFF=/usr/bin/groff] -P cmake/dos_text.cmake
 if(GROFF)
-  execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${INPUT}
+  execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${INPUT}
                   OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
 else()
   file(READ ${INPUT} text)

@@ -1,10 +1,12 @@
 """The command line of the real binary: every refused command line writes the banner,
 its one message and the exit status line to standard error, nothing to standard output,
-touches no file, and ends with the status's low 8 bits as its exit code."""
+touches no file, and ends with the status's low 8 bits as its exit code. --help and
+--version (and /? on Windows) alone answer on standard output, without the banner."""
 
 import unittest
 
-from harness import BANNER, ScratchTestCase, exit_code, exit_line, failed, read_files
+from harness import (BANNER, WINDOWS, ScratchTestCase, exit_code, exit_line, failed,
+                     read_files)
 
 USAGE = (
     b" Usage: brivel -f <filename> <-g<options] | -b[options]> [-d <dir>] \n"
@@ -25,6 +27,18 @@ USAGE = (
 )
 
 LONG_NAME = "n" * 260
+
+MANUAL = b"brivel.txt, beside brivel.exe" if WINDOWS else b"man brivel"
+HELP = USAGE + b"Full documentation: " + MANUAL + b"\n"
+VERSION = (b"brivel 1.0\n"
+           b"Copyright (C) 2026 brivel developers\n"
+           b"License MIT: free software, free to change and redistribute; NO WARRANTY.\n")
+
+# name, arguments, standard output: each alone on the command line, status 0
+INQUIRIES = [
+    ("--help", ["--help"], HELP),
+    ("--version", ["--version"], VERSION),
+] + ([("/? on Windows", ["/?"], HELP)] if WINDOWS else [])
 
 # name, arguments, message on standard error, status
 REFUSED = [
@@ -59,7 +73,16 @@ REFUSED = [
      b"brivel: Name too long: " + LONG_NAME.encode() + b"\n", -19),
     ("long directory", ["-gs", "-f", "a", "-d", LONG_NAME],
      b"brivel: Name too long: " + LONG_NAME.encode() + b"\n", -19),
-]
+    # --help, --version and /? are answered only alone; -h is no option of its own.
+    ("-h", ["-h"], b"brivel: Missing -g or -b option.\n", -4),
+    ("--help upper case", ["--HELP"], b"brivel: Missing -g or -b option.\n", -4),
+    ("--help with a command", ["--help", "-bl", "-f", "a"], b"brivel: Unknown option: --help\n",
+     -14),
+    ("--version with a command", ["-gl", "-f", "a", "--version"],
+     b"brivel: Unknown option: --version\n", -14),
+    ("/? with a word", ["/?", "-bl"], b"brivel: Check command syntax at or near /?.\n", -2),
+] + ([] if WINDOWS else [
+    ("/? on POSIX", ["/?"], b"brivel: Check command syntax at or near /?.\n", -2)])
 
 
 class RefusedCommandLines(ScratchTestCase):
@@ -78,6 +101,15 @@ class RefusedCommandLines(ScratchTestCase):
         self.assertEqual(done.stderr, BANNER + USAGE + b"\nExit status:  -1\n\n")
         self.assertEqual(done.stdout, b"")
         self.assertEqual(done.code, 255)
+
+
+class Inquiries(ScratchTestCase):
+    def test_each_answers_on_standard_output_without_the_banner(self):
+        for name, args, answer in INQUIRIES:
+            with self.subTest(name):
+                done = self.run_brivel(args)
+                self.assertEqual((done.stdout, done.stderr, done.code), (answer, b"", 0))
+                self.assertEqual(done.files, {})
 
 
 class Dispatch(ScratchTestCase):

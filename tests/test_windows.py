@@ -1,10 +1,12 @@
 """brivel.exe under wine, where Windows differs from POSIX: a program that needs only the
-DLLs of Windows and carries its version, and the files of its zip; the exit codes as
+DLLs of Windows and carries its version and manifest, and the folder of its zip as a
+Windows user reads it; the exit codes as
 %ERRORLEVEL% sees them; splits and builds whose files are byte for byte those of the Linux
 build's program; Ctrl-C during a long copy and in a read of a pipe; one file by a second
 name; device names; drive letters and "/"."""
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -12,6 +14,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 from harness import (BANNER, PROGRAM, SOURCE, WINDOWS, ScratchTestCase, as_text, crlf,
                      exit_line, full_path, read_files, write_files)
@@ -20,6 +23,13 @@ LINUX = os.environ.get("BRIVEL_LINUX", "")
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 # The DLLs of Windows itself that brivel.exe may import.
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "advapi32.dll"}
+# The versions of Windows that the manifest names: Vista, 7, 8, 8.1, and 10 with 11.
+SUPPORTED_OS = {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+# The folder that the zip holds, and its files.
+ZIP_FOLDER = "brivel-1.0"
+ZIP_FILES = ["LICENSE.txt", "MENU.TXT", "README.txt", "brivel.exe", "brivel.txt"]
 
 
 def real_menu_file():
@@ -29,37 +39,144 @@ def real_menu_file():
     return b"".join(line[:-1] + b"\r\n" if n % 2 else line for n, line in enumerate(lines))
 
 
+def program_headers():
+    """What objdump tells of brivel.exe's headers, its imports among them."""
+    return subprocess.run(["x86_64-w64-mingw32-objdump", "-p", PROGRAM[-1]],
+                          capture_output=True, check=True).stdout.decode()
+
+
 @unittest.skipUnless(WINDOWS, "brivel.exe under wine")
 class TheProgram(unittest.TestCase):
     def test_imports_only_the_dlls_of_windows(self):
-        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", PROGRAM[-1]],
-                              capture_output=True, check=True).stdout.decode()
-        dlls = {line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
+        dlls = {line.split(":", 1)[1].strip().lower() for line in program_headers().splitlines()
                 if "DLL Name:" in line}
         self.assertIn("kernel32.dll", dlls)
         self.assertLessEqual(dlls, WINDOWS_DLLS)
 
-    def test_the_zip_holds_the_program_and_its_documents_as_dos_text(self):
-        # What the install rules put in place is what the zip holds (make windows packs it).
-        with tempfile.TemporaryDirectory(prefix="brivel-zip-") as where:
-            subprocess.run(["cmake", "--install", os.path.dirname(PROGRAM[-1]), "--prefix", where],
-                           capture_output=True, check=True, timeout=300)
-            self.assertEqual(sorted(os.listdir(where)), ["README.txt", "brivel.exe", "brivel.txt"])
-            for document in ("README.txt", "brivel.txt"):
-                with open(os.path.join(where, document), "rb") as f:
-                    text = f.read()
-                self.assertGreater(text.count(b"\r\n"), 100, document)
-                self.assertNotIn(b"\n", text.replace(b"\r\n", b""), document)
-                self.assertNotIn(b"\b", text, "no overstrikes in %s" % document)
+    def test_asks_for_windows_vista_or_later_with_a_protected_address_space(self):
+        headers = program_headers()
+        for field, value in [("MajorSubsystemVersion", "6"), ("MinorSubsystemVersion", "0"),
+                             ("MajorOSystemVersion", "6"), ("MinorOSystemVersion", "0")]:
+            with self.subTest(field):
+                self.assertRegex(headers, r"\n%s\s+%s\n" % (field, value))
+        # The flags are listed one a line below the field.
+        flags = headers.split("\nDllCharacteristics", 1)[1].split("\nSizeOfStackReserve")[0]
+        for flag in ("DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"):
+            with self.subTest(flag):
+                self.assertIn(flag, flags.split())
 
     def test_carries_its_version(self):
         with open(PROGRAM[-1], "rb") as f:
             program = f.read()
         for name, value in [("FileVersion", "1.0"), ("ProductVersion", "1.0"),
-                            ("FileDescription", "brivel - split and build the menu files")]:
+                            ("FileDescription", "brivel - split and build the menu files"),
+                            ("LegalCopyright", "Copyright (C) 2026 brivel developers")]:
             with self.subTest(name):
                 self.assertIn(name.encode("utf-16-le"), program)
                 self.assertIn(value.encode("utf-16-le"), program)
+
+
+    def test_carries_a_manifest_that_runs_it_as_its_user_with_long_paths(self):
+        # The manifest of a program is its resource 1 of type 24.
+        resources = program_headers().split("The .rsrc Resource Directory section:")[-1]
+        self.assertRegex(resources, r"Entry: ID: 0x000018, .*\n.*Name Table.*\n"
+                                    r".*Entry: ID: 0x000001,")
+        with open(PROGRAM[-1], "rb") as f:
+            program = f.read()
+        start = program.index(b"<?xml")
+        manifest = ElementTree.fromstring(program[start:program.index(b"</assembly>") + 11])
+        names = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+                 "compatibility": "urn:schemas-microsoft-com:compatibility.v1",
+                 "settings": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+        level = manifest.find(".//v3:requestedExecutionLevel", names)
+        self.assertEqual(level.get("level"), "asInvoker")
+        self.assertEqual(manifest.find(".//settings:longPathAware", names).text, "true")
+        self.assertEqual({os.get("Id") for os in manifest.findall(".//compatibility:supportedOS",
+                                                                   names)}, SUPPORTED_OS)
+
+
+@unittest.skipUnless(WINDOWS, "brivel.exe under wine")
+class TheZip(ScratchTestCase):
+    """The folder of the zip, as the install rules put it in place (make windows packs
+    what they install)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.installed = tempfile.mkdtemp(prefix="brivel-zip-")
+        subprocess.run(["cmake", "--install", os.path.dirname(PROGRAM[-1]),
+                        "--prefix", cls.installed], capture_output=True, check=True, timeout=300)
+        cls.folder = os.path.join(cls.installed, ZIP_FOLDER)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.installed)
+
+    def document(self, name):
+        with open(os.path.join(self.folder, name), "rb") as f:
+            return f.read()
+
+    def test_one_folder_holds_the_program_its_documents_and_the_example(self):
+        self.assertEqual(os.listdir(self.installed), [ZIP_FOLDER])
+        self.assertEqual(sorted(os.listdir(self.folder)), ZIP_FILES)
+        with open(os.path.join(SOURCE, "examples", "MENU.TXT"), "rb") as f:
+            self.assertEqual(self.document("MENU.TXT"), f.read())
+        with open(os.path.join(SOURCE, "LICENSE"), "rb") as f:
+            self.assertEqual(self.document("LICENSE.txt"), crlf(f.read()))
+
+    def test_the_documents_are_dos_text(self):
+        for name in ("README.txt", "brivel.txt", "LICENSE.txt"):
+            with self.subTest(name):
+                text = self.document(name)
+                self.assertGreater(text.count(b"\r\n"), 10)
+                self.assertNotIn(b"\n", text.replace(b"\r\n", b""))
+                self.assertNotIn(b"\b", text, "no overstrikes")
+
+    def test_the_readme_speaks_to_the_command_prompt(self):
+        readme = self.document("README.txt").decode("ascii")
+        for posix_only in (r"Ctrl-D", r"/dev/null", r"SIG[A-Z]+", r"\bman\b", r"^\s*\$ "):
+            with self.subTest(posix_only):
+                self.assertNotRegex(readme, re.compile(posix_only, re.MULTILINE))
+        # Names are quoted as the Command Prompt quotes them.
+        commands = re.findall(r"^  (?:C:\\\S*> |brivel |if ).*$", readme, re.MULTILINE)
+        self.assertGreater(len(commands), 10)
+        self.assertEqual([command for command in commands if "'" in command], [])
+        self.assertIn('"My menus"', readme)
+
+    def test_the_readme_walkthrough_runs_as_written(self):
+        # Every command typed at C:\MENUS, in that order, as a batch file that stops at the
+        # first failure, with the zip's folder on the search path as the README says;
+        # notepad waits for a person.
+        prompt = "  C:\\MENUS> "
+        commands = [line[len(prompt):] for line in self.document("README.txt").decode().splitlines()
+                    if line.startswith(prompt) and not line.startswith(prompt + "notepad")]
+        self.assertIn("mkdir OUT", commands)
+        self.assertLess(commands.index("mkdir OUT"),
+                        min(at for at, command in enumerate(commands) if "-d OUT" in command))
+        folder = full_path(self.folder).decode()
+        batch = ["@echo off"] + ["echo == %s\r\n%s\r\nif errorlevel 1 exit /b 1" % (
+            command, command.replace("C:\\" + ZIP_FOLDER, folder)) for command in commands]
+        write_files(self.dir, {"WALK.BAT": "\r\n".join(batch) + "\r\n"})
+        done = subprocess.run([PROGRAM[0], "cmd", "/c", "WALK.BAT"], cwd=self.dir,
+                              env=dict(os.environ, WINEPATH=folder), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # Both builds completed (the completion message goes to standard error).
+        self.assertEqual(done.stderr.count(b"Menu build completed for"), 2, done.stderr)
+        self.assertIn("NEW.MNU", os.listdir(self.path("My menus")))
+
+    def test_the_manual_splits_no_word(self):
+        manual = self.document("brivel.txt").decode("ascii")
+        # Without hyphenation, no line ends inside a word.
+        self.assertEqual([line for line in manual.splitlines() if re.search(r"[A-Za-z]-$", line)],
+                         [])
+        # Every message of the README's status table is found whole, across line ends.
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            meanings = re.findall(r"^\| `-\d+` \| \d+ \| `\w+` \| (.*) \|$", f.read(), re.MULTILINE)
+        flat = " ".join(manual.split())
+        parts = [part.strip(" /") for meaning in meanings for message in re.findall(r'"([^"]+)"', meaning)
+                 for part in message.split("...")]
+        self.assertGreater(len(parts), 50)
+        self.assertEqual([part for part in parts if part and part not in flat], [])
 
 
 @unittest.skipUnless(WINDOWS, "brivel.exe under wine")

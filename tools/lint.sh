@@ -6,7 +6,8 @@
 # configured here so that new files are seen. With the mingw-w64 cross compiler and wine
 # at hand, the Windows host's files are checked as well, against a cross build.
 #
-# Usage: tools/lint.sh            from anywhere; exits non-zero on any finding.
+# Usage: tools/lint.sh            from anywhere; exits non-zero on any finding. A clean run
+#                                 prints "lint: clean" and nothing else.
 # Environment: LINT_BUILD, LINT_WINDOWS_BUILD, CLANG_FORMAT, CLANG_TIDY, JOBS.
 set -eu
 
@@ -18,7 +19,16 @@ clang_tidy=${CLANG_TIDY:-clang-tidy}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 failed=0
 
-echo "== clang-format =="
+# Runs clang-tidy with the arguments given, showing only what it finds: its count of the
+# warnings that it generated and did not show ("12 warnings generated.") is left out.
+tidy() {
+  log=$build/clang-tidy.log
+  status=0
+  "$@" >"$log" 2>&1 || status=$?
+  grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" || true
+  return "$status"
+}
+
 sources=$(find src fuzz bench -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 if [ -n "$sources" ]; then
   # shellcheck disable=SC2086  # the names hold no blanks
@@ -28,7 +38,6 @@ if [ -n "$sources" ]; then
   fi
 fi
 
-echo "== clang-tidy =="
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_TESTS=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/configure.log" 2>&1 || {
@@ -43,7 +52,7 @@ done)
 if [ -n "$units" ]; then
   # One file a process, several at a time; xargs exits non-zero if any of them failed.
   # shellcheck disable=SC2086
-  if ! printf '%s\n' $units | xargs -P "$jobs" -n 1 \
+  if ! printf '%s\n' $units | tidy xargs -P "$jobs" -n 1 \
       "$clang_tidy" -p "$build" --quiet --warnings-as-errors='*'; then
     echo "lint: clang-tidy has findings" >&2
     failed=1
@@ -55,7 +64,6 @@ fi
 # headers of mingw-w64's C++ library and Windows, with its own for the compiler.
 cross=x86_64-w64-mingw32-g++-posix
 if command -v "$cross" >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
-  echo "== clang-tidy (Windows) =="
   windows_build=${LINT_WINDOWS_BUILD:-build/lint-windows}
   mkdir -p "$windows_build"
   cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -67,7 +75,7 @@ if command -v "$cross" >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
   cxx=$(dirname "$("$cross" -print-file-name=include)")/include/c++
   windows_units=$(find src -type f -name '*_win32.cpp' ! -name '*_test.cpp' | sort)
   # shellcheck disable=SC2086
-  if [ -n "$windows_units" ] && ! "$clang_tidy" -p "$windows_build" --quiet \
+  if [ -n "$windows_units" ] && ! tidy "$clang_tidy" -p "$windows_build" --quiet \
       --warnings-as-errors='*' --extra-arg=--target=x86_64-w64-mingw32 \
       --extra-arg=-isystem"$cxx" --extra-arg=-isystem"$cxx/x86_64-w64-mingw32" \
       --extra-arg=-isystem/usr/x86_64-w64-mingw32/include $windows_units; then

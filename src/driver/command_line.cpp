@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/conventions.h"
+
 namespace brivel {
 
 const std::string_view kUsageText =
@@ -244,6 +246,21 @@ class CommandLineChecker {
 };
 
 }  // namespace
+
+Inquiry inquiry_of(std::span<const std::string_view> words) {
+  if (words.size() != 1) return Inquiry::kNone;
+  if (words[0] == "--help" || is_host_help_switch(words[0])) return Inquiry::kHelp;
+  if (words[0] == "--version") return Inquiry::kVersion;
+  return Inquiry::kNone;
+}
+
+std::string inquiry_answer(Inquiry inquiry) {
+  if (inquiry == Inquiry::kHelp) {
+    return joined(kUsageText, "Full documentation: ", manual_reference(), "\n");
+  }
+  return joined("brivel ", BRIVEL_VERSION, "\n", "Copyright (C) 2026 brivel developers\n",
+                "License MIT: free software, free to change and redistribute; NO WARRANTY.\n");
+}
 
 CommandLineCheck check_command_line(std::span<const std::string_view> words) {
   return CommandLineChecker(words).run();

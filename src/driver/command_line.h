@@ -43,6 +43,17 @@ struct CommandLineCheck {
 /// The usage text: fifteen lines, each with its line end.
 extern const std::string_view kUsageText;
 
+/// What a command line of one conventional word asks for instead of a run.
+enum class Inquiry { kNone, kHelp, kVersion };
+
+/// The inquiry of `words`: --help (or the host's own help switch, such as "/?") or
+/// --version as the only word; kNone for any other command line, which is checked.
+Inquiry inquiry_of(std::span<const std::string_view> words);
+
+/// The answer to `inquiry` (not kNone), for standard output: the usage text and where
+/// the manual is, or the program's name and version, its copyright and its licence.
+std::string inquiry_answer(Inquiry inquiry);
+
 /// Checks `words`, the arguments after the program's name. Never fails otherwise, for
 /// any words at all.
 CommandLineCheck check_command_line(std::span<const std::string_view> words);

@@ -1,6 +1,7 @@
 // One run of the program as a pipeline: the interrupt handler, the banner, the check of
 // the command line, one command, and the ending (the completion message or the exit
-// status line). Everything written here goes to standard error.
+// status line). Everything written here goes to standard error, but the answer to
+// --help or --version, which goes to standard output without the banner.
 #include "driver/program.h"
 
 #include <string>
@@ -24,6 +25,12 @@ void install_interrupt_handler_or_end() {
   if (install_interrupt_handler(on_interrupt)) return;
   write_error("brivel <ctrl-c>: " + interrupt_install_error() + "\n");
   end_process(status::kNoInterruptHandler);
+}
+
+/// Answers --help or --version on standard output and ends the run with status 0.
+[[noreturn]] void answer_inquiry(Inquiry inquiry) {
+  write_output(inquiry_answer(inquiry));
+  end_process(status::kSuccess);
 }
 
 void write_banner() {
@@ -85,6 +92,9 @@ Status standard_output_failure(const RunSettings& settings) {
 
 void run_program(std::span<const std::string_view> words) {
   install_interrupt_handler_or_end();
+  if (const Inquiry inquiry = inquiry_of(words); inquiry != Inquiry::kNone) {
+    answer_inquiry(inquiry);
+  }
   write_banner();
   CommandLineCheck check = check_command_line(words);
   if (check.status != status::kSuccess) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/arguments.h"
+#include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
@@ -294,6 +295,12 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
   if (argc <= 1) return {};
   return {argv + 1, argv + argc};
 }
+
+// Conventions.
+
+bool is_host_help_switch(std::string_view /*word*/) { return false; }
+
+std::string_view manual_reference() { return "man brivel"; }
 
 // Paths.
 

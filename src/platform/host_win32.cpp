@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/arguments.h"
+#include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
@@ -473,5 +474,12 @@ std::vector<std::string> command_line_words(int /*argc*/, char** /*argv*/) {
   ::LocalFree(words);
   return result;
 }
+
+// Conventions.
+
+bool is_host_help_switch(std::string_view word) { return word == "/?"; }
+
+// The zip holds the manual as plain text beside the program.
+std::string_view manual_reference() { return "brivel.txt, beside brivel.exe"; }
 
 }  // namespace brivel
