@@ -33,9 +33,13 @@ PROGRAM = [os.environ["BRIVEL_RUNNER"], BRIVEL] if os.environ.get("BRIVEL_RUNNER
 WINDOWS = os.environ.get("BRIVEL_HOST", "posix") == "windows"
 
 
-# The signals that stop a run as Ctrl-C does. wine turns SIGINT into a Ctrl-C of Windows;
-# the other stops of Windows (the console closed, a logoff, a shutdown) have no signal.
-STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else ("SIGINT", "SIGTERM", "SIGHUP")
+# The signals that stop a run as Ctrl-C does: on POSIX every one whose default action ends
+# the process and that a program may catch, but those of its own faults. wine turns
+# SIGINT into a Ctrl-C of Windows; the other stops of Windows (the console closed, a
+# logoff, a shutdown) have no signal.
+STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else (
+    "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
+    "SIGPROF", "SIGXCPU", "SIGPOLL", "SIGPWR", "SIGRTMIN", "SIGRTMAX")
 # The device that swallows what is written to it.
 NULL_DEVICE = "NUL" if WINDOWS else "/dev/null"
 
@@ -319,13 +323,22 @@ def await_waiting(run, timeout=20):
     is in place from then on) and then sleeps in a wait of its own, as for input that
     nothing sends."""
     deadline = time.monotonic() + timeout
-    while not (run.errors.endswith(BANNER) and _sleeping(run.pid)):
+    while not (run.errors.endswith(BANNER) and sleeping(run.pid)):
         if time.monotonic() > deadline:
             raise AssertionError("brivel did not come to wait; stderr %r" % run.errors)
         run._read_some(0.05)
 
 
-def _sleeping(pid):
+def await_sleep(pid, timeout=20):
+    """Waits until the process `pid` sleeps in a wait of its own."""
+    deadline = time.monotonic() + timeout
+    while not sleeping(pid):
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d did not come to wait" % pid)
+        time.sleep(0.02)
+
+
+def sleeping(pid):
     """True when the process `pid` is in an interruptible sleep."""
     with open("/proc/%d/stat" % pid) as f:
         # The state follows the command's name, which is in parentheses.

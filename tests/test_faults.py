@@ -1,18 +1,21 @@
 """Faults of the machine and of the user's files, end to end: a full device under an
-output, inputs that are sockets or directories, a source that goes away between a
-listing and the build, a target directory that is a file, one file reached as both input
-and output, and a piece name met twice. Each run must fail with its own status and
-message, leave every input as it was, and write nothing it does not report. CI runs as
-root, so no case relies on permissions."""
+output, the file size limit, inputs that are sockets or directories, a source that goes
+away between a listing and the build, files that change while they are read, a target
+directory that is a file, one file reached as both input and output (the temporary file
+of the output too), and a piece name met twice. Each run must fail with its own status
+and message, leave every input as it was, and write nothing it does not report. CI runs
+as root, so no case relies on permissions."""
 
+import glob
 import os
+import resource
 import socket
 import subprocess
 import time
 import unittest
 
-from harness import (BRIVEL, ScratchTestCase, crlf, exit_code, exit_line, failed, read_files,
-                     write_files)
+from harness import (BRIVEL, ScratchTestCase, await_sleep, crlf, exit_code, exit_line, failed,
+                     read_files, write_files)
 
 MENU = b"intro\n**SUBA first\na\n**SUBB second\nb\n"
 STRUCTURE = (b"; Header file - MENU.mnh\n    MENU.mnh\n  **SUBA first\n    SUBA.mnu\n"
@@ -76,6 +79,35 @@ class FullDevice(FaultTestCase):
                                    -224, files)
 
 
+class FileSizeLimit(FaultTestCase):
+    LIMIT = 256 * 1024
+
+    def limited(self):
+        resource.setrlimit(resource.RLIMIT_FSIZE, (self.LIMIT, self.LIMIT))
+
+    def test_a_write_past_the_file_size_limit_fails_as_any_other(self):
+        # arguments, files, message, status, the files that the run leaves
+        big = FullDevice.BIG
+        build = {"S.str": b"BIG.mnu\n", "BIG.mnu": big, "NEW.MNU": b"old\r\n"}
+        split = {"MENU.TXT": b"**BIG one\n" + big, "OUT/MENU.str": b"old\r\n"}
+        rows = [
+            (["-bmo", "NEW.MNU", "-f", "S.str"], build, b"brivel: Write error on NEW.MNU.\n", -112,
+             build),
+            # What was written of the piece stays, as after any failed write to it.
+            (["-gso", "-f", "MENU.TXT", "-d", "OUT"], split, b"brivel: Write error on OUT\\BIG.mnu.\n",
+             -224, dict(split, **{"OUT/BIG.mnu": crlf(big)[:self.LIMIT]})),
+        ]
+        for args, files, message, status, left in rows:
+            with self.subTest(args[0]):
+                self.setUp()
+                write_files(self.dir, files)
+                done = subprocess.run([BRIVEL] + args, cwd=self.dir, capture_output=True,
+                                      timeout=60, preexec_fn=self.limited)
+                self.assertEqual(done.returncode, exit_code(status), done.stderr[-300:])
+                self.assertTrue(done.stderr.endswith(message + exit_line(status)), done.stderr)
+                self.assertEqual(read_files(self.dir), left)
+
+
 class InputsThatAreNoFiles(FaultTestCase):
     def make(self, kind, name):
         if kind == "directory":
@@ -130,6 +162,62 @@ class ChangesBetweenRuns(FaultTestCase):
         self.assert_failed(result, b"brivel: OUT is not a directory.\n", -209, files)
 
 
+class FilesThatChangeWhileTheyAreRead(FaultTestCase):
+    @unittest.skipUnless(os.path.exists("/proc/kallsyms"), "a /proc file of size 0")
+    def test_a_file_that_tells_size_0_is_read_whole(self):
+        with open("/proc/kallsyms", "rb") as f:
+            symbols = f.read()
+        self.assertGreater(len(symbols), 65536)
+        result = self.run_brivel(["-bmo", "K.OUT", "-f", "K.str"],
+                                 {"K.str": b"    /proc/kallsyms\n"})
+        self.assertEqual(result.code, 0, result.stderr)
+        self.assertEqual(result.files["K.OUT"], crlf(symbols))
+
+    def test_a_file_cut_short_while_it_is_read_is_a_read_failure(self):
+        """The run writes into a FIFO that the test does not read until the file that the
+        run reads is cut short; the run then finds the end of that file before the size
+        it had at the open, and fails, replacing nothing."""
+        big = b"".join(b"line %06d of a big file\n" % n for n in range(40000))
+        headers = b"".join(b"**H%05d a header of a long structure file\n" % n for n in range(3000))
+        # arguments, files, the FIFO written, the file cut short, message, status
+        rows = [
+            ("a source", ["-bmo", "OUT.FIFO", "-f", "S.str"],
+             {"S.str": b"BIG.mnu\nA.mnu\n", "BIG.mnu": big, "A.mnu": b"a\n"}, "OUT.FIFO",
+             "BIG.mnu", b"brivel: Read error in BIG.mnu at or near ", -110),
+            ("the structure file", ["-bmo", "OUT.FIFO", "-f", "S.str"],
+             {"S.str": b"BIG.mnu\n" + headers + b"A.mnu\n", "BIG.mnu": big, "A.mnu": b"a\n"},
+             "OUT.FIFO", "S.str", b"brivel: Read error in S.str at or near ", -111),
+            # The split's first piece is the FIFO; its old structure file stays.
+            ("the menu file of a split", ["-gso", "-f", "MENU.TXT"],
+             {"MENU.TXT": b"**FIRST one\n" + big + b"**SECOND two\nb\n",
+              "MENU.str": b"old structure\r\n"}, "FIRST.mnu", "MENU.TXT",
+             b"brivel: Read error in MENU.TXT at or near ", -220),
+        ]
+        for name, args, files, fifo, cut, message, status in rows:
+            with self.subTest(name):
+                self.setUp()
+                write_files(self.dir, files)
+                os.mkfifo(self.path(fifo))
+                reader = os.open(self.path(fifo), os.O_RDONLY | os.O_NONBLOCK)
+                run = subprocess.Popen([BRIVEL] + args, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # Once the run waits for the FIFO to take more, the file is open and partly read.
+                await_sleep(run.pid)
+                os.truncate(self.path(cut), 10)
+                os.set_blocking(reader, True)
+                while os.read(reader, 65536):
+                    pass
+                os.close(reader)
+                _, errors = run.communicate(timeout=60)
+                self.assertEqual(run.returncode, exit_code(status), errors[-300:])
+                self.assertIn(exit_line(status), errors)
+                self.assertIn(message, errors)
+                left = read_files(self.dir)
+                self.assertEqual(left.pop(cut), files[cut][:10])
+                self.assertEqual(left.get("MENU.str"), files.get("MENU.str"))
+                self.assertEqual([n for n in left if "brivel-unfinished" in n], [])
+
+
 class OneFileBothInputAndOutput(FaultTestCase):
     """The same file reached through another name (a hard link, a symbolic link, another
     spelling of its path) is still the same file, and is never emptied."""
@@ -162,6 +250,39 @@ class OneFileBothInputAndOutput(FaultTestCase):
         result = self.run_brivel(["-bmo", "OUT\\SUBB.mnu", "-f", "OUT\\MENU.str", "-d", "OUT"])
         self.assert_failed(result, b"brivel: Menu source file OUT\\SUBB.mnu is the output menu "
                            b"file.\n", -114, SPLIT)
+
+    def test_a_source_that_leads_to_the_temporary_output_file(self):
+        """The build reads its structure file from a FIFO; once the temporary file of the
+        output menu file is there, the next name line leads to it: through a symbolic
+        link, a hard link or its own name. It fails before anything of it is copied."""
+        for way in ("symbolic link", "hard link", "own name"):
+            with self.subTest(way):
+                self.setUp()
+                write_files(self.dir, {"A.mnu": b"a\n", "NEW.MNU": b"old\r\n"})
+                os.mkfifo(self.path("S.str"))
+                structure = os.open(self.path("S.str"), os.O_RDWR)
+                os.write(structure, b"***MAIN\r\n    A.mnu\r\n")
+                # A copy of the file into itself would grow until the limit: it stops there.
+                run = subprocess.Popen(
+                    [BRIVEL, "-bmo", "NEW.MNU", "-f", "S.str"], cwd=self.dir,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 24,) * 2))
+                await_sleep(run.pid)
+                [temporary] = glob.glob(self.path("NEW.MNU.brivel-unfinished-*"))
+                source = os.path.basename(temporary)
+                if way != "own name":
+                    source = "LINK.mnu"
+                    (os.symlink if way == "symbolic link" else os.link)(temporary, self.path(source))
+                os.write(structure, b"    %s\r\n" % source.encode())
+                os.close(structure)
+                _, errors = run.communicate(timeout=60)
+                self.assertEqual(errors, failed(b"brivel: Menu source file %s is the output menu "
+                                                b"file.\n" % source.encode(), -114))
+                self.assertEqual(run.returncode, exit_code(-114))
+                left = read_files(self.dir)
+                # The hard link keeps what had been written when the build failed: nothing.
+                self.assertEqual(left, dict({"A.mnu": b"a\n", "NEW.MNU": b"old\r\n"},
+                                            **({"LINK.mnu": b""} if way == "hard link" else {})))
 
     def test_a_generated_file_is_the_menu_file(self):
         # the menu file's place, the message's path, the files that the run makes first
@@ -238,6 +359,24 @@ class StandardStreams(FaultTestCase):
                         b"brivel: Write error on standard output.\n" + exit_line(status)))
                     # The split still made every file, the same as before.
                     self.assertEqual(read_files(self.dir), made)
+
+    def test_no_file_is_replaced_after_standard_output_failed(self):
+        old = b"the user's own\r\n"
+        write_files(self.dir, {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n", "NEW.MNU": old,
+                               "MENU.TXT": MENU, "OUT/MENU.str": old})
+        # arguments, the file that the command would replace, status
+        commands = [(["-bmo", "NEW.MNU", "-f", "S.str"], -115),
+                    (["-gso", "-f", "MENU.TXT", "-d", "OUT"], -226)]
+        for args, status in commands:
+            for output in ("full", "closed"):
+                with self.subTest(args=args[0], output=output):
+                    done = self.run_with_output(args, output)
+                    self.assertEqual(done.returncode, exit_code(status), done.stderr[-200:])
+                    self.assertTrue(done.stderr.endswith(
+                        b"brivel: Write error on standard output.\n" + exit_line(status)))
+                    files = read_files(self.dir)
+                    self.assertEqual((files["NEW.MNU"], files["OUT/MENU.str"]), (old, old))
+                    self.assertEqual([n for n in files if "brivel-unfinished" in n], [])
 
     def test_a_cr_lf_pair_split_between_two_reads_is_one_line_end(self):
         # "n" CR, then the LF in a later read: one answer, not an empty second one that

@@ -9,10 +9,15 @@ The moments are seeded random delays after the banner, spread over the length of
 reference run. So that no trial can finish before its signal, each run is held at its end
 by something that only the signal releases: the split's last header repeats the first
 one's name, so the run asks about it on a standard input that never answers; the build
-reads its structure file from a FIFO that is never closed."""
+reads its structure file from a FIFO that is never closed.
+
+Stops near the end of a build of a large file, where nothing holds the run, find the
+replacement either not yet made or made: exit code 122 with the old menu file byte for
+byte, or 0 with the new one whole, and never "Program terminated" about a replaced file."""
 
 import os
 import random
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -82,6 +87,10 @@ class Trial:
         self.wait_for_banner()
         time.sleep(delay)
         self.process.send_signal(signal_number)
+        return self.finish(timeout)
+
+    def finish(self, timeout=60):
+        """Waits for the end of the run; returns its exit code."""
         _, rest = self.process.communicate(timeout=timeout)
         self.errors = as_text(self.errors + rest)
         os.close(self.input_read)
@@ -190,6 +199,44 @@ class InterruptTrials(ScratchTestCase):
                 else:
                     self.assertNotIn("OUT/MENU.str", found)
                     assert_prefixes(self, found, reference)
+
+
+class StopsNearTheEndOfABuild(ScratchTestCase):
+    def test_a_stop_near_the_end_finds_the_old_file_or_the_new_one_whole(self):
+        rng = random.Random(SEED + 3)
+        big = b"".join(b"item %d %s\r\n" % (n, b"x" * rng.choice([10, 60, 300]))
+                       for n in range(120000))
+        files = dict({"S.str": b"***MAIN\nBIG.mnu\nEND.mnu\n", "BIG.mnu": big, "END.mnu": b"end\n"},
+                     **OLD_MENU)
+        args = ["-bmo", "NEW.MNU", "-f", "S.str"]
+        write_files(self.dir, files)
+        # The reference run, timed from its banner as the trials are.
+        reference = Trial(args, self.dir)
+        reference.wait_for_banner()
+        started = time.monotonic()
+        self.assertEqual(reference.finish(timeout=120), 0, reference.errors[-300:])
+        seconds = time.monotonic() - started
+        built = read_files(self.dir)["NEW.MNU"]
+        for number in range(TRIALS):
+            name = STOPPING_SIGNALS[number % len(STOPPING_SIGNALS)]
+            with self.subTest(trial=number, signal=name):
+                where = os.path.join(self.dir, "trial%02d" % number)
+                write_files(where, files)
+                trial = Trial(args, where)
+                # Around the end of the reference run, which another run may take longer or
+                # shorter to reach.
+                code = trial.interrupt_after(rng.uniform(0.5, 1.5) * seconds,
+                                             getattr(signal, name))
+                found = read_files(where)
+                if code == 0:
+                    self.assertTrue(trial.errors.endswith(b"\nMenu build completed for NEW.MNU.\n\n"),
+                                    trial.errors[-300:])
+                    self.assertEqual(found, dict(files, **{"NEW.MNU": built}))
+                else:
+                    self.assertEqual(code, 122, trial.errors[-300:])
+                    self.assertTrue(trial.errors.endswith(TERMINATED), trial.errors[-300:])
+                    self.assertEqual(found, files)
+                shutil.rmtree(where)
 
 
 class InterruptWhileAWriteWaits(ScratchTestCase):

@@ -1,18 +1,23 @@
 """A failed or stopped run never costs a file. The built menu file and the structure file
 replace the file of their name only when their command succeeds: a run that fails, is
-cancelled at a question, or is stopped by Ctrl-C, SIGTERM or SIGHUP leaves that file byte
-for byte as it was, and leaves no partial or temporary file behind. A replaced file keeps
-its permission bits, a symbolic link keeps pointing where it did, and a device is written
-as it is."""
+cancelled at a question, or is stopped by Ctrl-C or any other signal that ends a run
+leaves that file byte for byte as it was, and leaves no partial or temporary file behind.
+Where no temporary file can be made, the command fails before it touches the file. A
+replaced file keeps its permission bits, owner and group, a symbolic link keeps pointing
+where it did, a device is written as it is, and a name of the run's own standard stream
+is written through that stream. A stop signal that was ignored at the start stays
+ignored."""
 
 import os
 import signal
 import stat
 import subprocess
+import time
 import unittest
 
-from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, ScratchTestCase, crlf,
-                     exit_code, exit_line, posix_only, read_files, run_program, write_files)
+from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, WINDOWS, ScratchTestCase,
+                     as_text, await_sleep, crlf, exit_code, exit_line, failed, posix_only,
+                     read_files, run_program, write_files)
 
 MENU = b"intro\n***MAIN front\n**APPS programs\napps\n**UTILS tools\nutils\n"
 STRUCTURE = crlf("; Header file - MENU.mnh\n    MENU.mnh\n***MAIN front\n  **APPS programs\n"
@@ -22,6 +27,13 @@ PIECES = {"P/MENU.str": STRUCTURE, "P/MENU.mnh": crlf("intro\n"), "P/APPS.mnu": 
 LIVE = b"".join(b"live menu line %03d of the menu in use\r\n" % n for n in range(20))
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 QUESTION = b"\nOutput menu file LIVE.MNU exists - overwrite <n>: "
+# The user that a run as root becomes where permissions must count.
+NOBODY = 65534
+
+
+def temporary_files(files):
+    """The temporary files of replacements among `files`."""
+    return [name for name in files if ".brivel-unfinished-" in name]
 
 
 class NothingLost(ScratchTestCase):
@@ -115,6 +127,123 @@ class NothingLost(ScratchTestCase):
                         files, **{"MENU.mnh": crlf("intro\n"), "APPS.mnu": crlf("apps\n")}))
 
 
+class IgnoredStops(ScratchTestCase):
+    @posix_only("signals ignored by the parent")
+    def test_a_stop_ignored_at_the_start_stays_ignored(self):
+        # As nohup leaves SIGHUP, and a script's job in the background SIGINT and SIGQUIT.
+        files = {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n", "LIVE.MNU": LIVE}
+        for name in ("SIGHUP", "SIGINT", "SIGQUIT"):
+            with self.subTest(name):
+                number = getattr(signal, name)
+                write_files(self.dir, files)
+                run = subprocess.Popen(
+                    PROGRAM + ["-bm", "LIVE.MNU", "-f", "S.str"], cwd=self.dir,
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
+                await_sleep(run.pid)
+                run.send_signal(number)
+                time.sleep(0.2)
+                out, err = run.communicate(b"y\n", timeout=60)
+                self.assertEqual(run.returncode, 0, err)
+                self.assertTrue(out.endswith(QUESTION + b"\nCreating menu file: LIVE.MNU\n\n"
+                                             b"Adding A.mnu to menu file.\n"), out)
+                self.assertEqual(read_files(self.dir)["LIVE.MNU"], crlf("***MAIN\na\n"))
+
+
+class NoTemporaryFile(ScratchTestCase):
+    """Where no temporary file can be made beside the file that a command would replace,
+    the command fails with its open status before it touches that file or makes any
+    other. A long name and leftovers of killed runs never keep one from being made."""
+
+    OLD = {"NEW.MNU": LIVE, "MENU.str": b"the old structure\r\n", "S.str": b"***MAIN\nA.mnu\n",
+           "A.mnu": b"a\n", "MENU.TXT": MENU}
+    # arguments, message, status
+    COMMANDS = [
+        (["-bmo", "NEW.MNU", "-f", "S.str"], b"brivel: Can not open menu file NEW.MNU for writing.\n",
+         -106),
+        (["-gso", "-f", "MENU.TXT"], b"brivel: Can not open structure file MENU.str for writing.\n",
+         -212),
+    ]
+
+    def assert_nothing_touched(self, place, **options):
+        for args, message, status in self.COMMANDS:
+            with self.subTest(args=args[0]):
+                before = read_files(place)
+                done = run_program(args, place, files_below=place, **options)
+                self.assertEqual(done.stderr, failed(message, status))
+                self.assertEqual(done.code, exit_code(status))
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.files, before)
+
+    @posix_only("permissions")
+    def test_a_directory_that_the_user_cannot_write(self):
+        place = self.path("RO")
+        write_files(place, self.OLD)
+        for name in self.OLD:
+            os.chmod(os.path.join(place, name), 0o666)
+        os.chmod(place, 0o555)
+        options = {}
+        if os.geteuid() == 0:
+            # Root writes any directory: the run is one of a user who cannot.
+            os.chmod(self.dir, 0o755)
+            options = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
+        self.assert_nothing_touched(place, **options)
+
+    @posix_only("a tmpfs")
+    def test_no_inode_left(self):
+        place = self.path("T")
+        os.mkdir(place)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "nr_inodes=16,size=4m", "tmpfs",
+                                  place], capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("no tmpfs can be mounted here: %r" % mounted.stderr)
+        self.addCleanup(subprocess.run, ["umount", "-l", place])
+        write_files(place, self.OLD)
+        for number in range(16):
+            try:
+                open(os.path.join(place, "FILL%02d" % number), "x").close()
+            except OSError:
+                break
+        self.assert_nothing_touched(place)
+
+    @unittest.skipUnless(WINDOWS, "the read-only attribute")
+    def test_a_read_only_file(self):
+        write_files(self.dir, self.OLD)
+        for name in ("NEW.MNU", "MENU.str"):
+            os.chmod(self.path(name), 0o444)
+        self.assert_nothing_touched(self.dir)
+
+    def test_a_long_name_or_leftovers_keep_no_temporary_file_from_being_made(self):
+        long_name = "N" * 240
+        leftovers = "for i in $(seq 0 99); do : >NEW.MNU.brivel-unfinished-$$-$i; done; exec \"$@\""
+        # name, the output menu file, the command that runs brivel
+        rows = [("a long name", long_name, PROGRAM)]
+        if not WINDOWS:
+            # The temporary names of this process id, taken by killed runs.
+            rows.append(("leftovers", "NEW.MNU", ["sh", "-c", leftovers, "sh"] + PROGRAM))
+        # the structure file, the message, the status
+        builds = [(b"***MAIN\r\n    MISSING.mnu\r\n",
+                   b"brivel: Menu source file MISSING.mnu does not exist.\n", -108),
+                  (b"***MAIN\r\n    A.mnu\r\n", None, 0)]
+        for name, output, command in rows:
+            for structure, message, status in builds:
+                with self.subTest(name, status=status):
+                    self.setUp()
+                    write_files(self.dir, {output: b"PRECIOUS\n", "S.str": structure, "A.mnu": b"a\n"})
+                    done = subprocess.run(command + ["-bmo", output, "-f", "S.str"], cwd=self.dir,
+                                          capture_output=True, timeout=60)
+                    self.assertEqual(done.returncode, exit_code(status), done.stderr)
+                    if message:
+                        self.assertEqual(as_text(done.stderr), failed(message, status))
+                    files = read_files(self.dir)
+                    self.assertEqual(files.pop(output),
+                                     crlf("***MAIN\na\n") if status == 0 else b"PRECIOUS\n")
+                    # The leftovers are neither used nor removed.
+                    self.assertEqual(sorted(temporary_files(files)),
+                                     sorted(f for f in files if f.startswith("NEW.MNU.")))
+                    self.assertEqual(len(temporary_files(files)), 100 if name == "leftovers" else 0)
+
+
 class HowAFileIsReplaced(ScratchTestCase):
     STRUCTURE = {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n"}
     BUILT = crlf("***MAIN\na\n")
@@ -132,6 +261,60 @@ class HowAFileIsReplaced(ScratchTestCase):
         self.build("NEW.MNU", umask=0o022)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("NEW.MNU")).st_mode), 0o600)
         self.assertEqual(read_files(self.dir), dict(self.STRUCTURE, **{"NEW.MNU": self.BUILT}))
+
+    @posix_only("owners")
+    def test_a_replaced_file_keeps_its_owner_and_group(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root gives a file to another user")
+        write_files(self.dir, dict(self.STRUCTURE, **{"NEW.MNU": b"old\n"}))
+        os.chown(self.path("NEW.MNU"), NOBODY, NOBODY)
+        os.chmod(self.path("NEW.MNU"), 0o640)
+        self.build("NEW.MNU")
+        status = os.stat(self.path("NEW.MNU"))
+        self.assertEqual((status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)),
+                         (NOBODY, NOBODY, 0o640))
+        self.assertEqual(read_files(self.dir), dict(self.STRUCTURE, **{"NEW.MNU": self.BUILT}))
+
+    def build_appending(self, output, stream):
+        """Builds `output` with the standard stream `stream` appending to LOG.TXT; on
+        Windows the Command Prompt makes the redirection, as a user's would."""
+        args = ["-bmo", output, "-f", "S.str"]
+        if WINDOWS:
+            line = " ".join([PROGRAM[-1]] + args) + (" >>" if stream == 1 else " 2>>") + " LOG.TXT"
+            return subprocess.run([PROGRAM[0], "cmd", "/c", line], cwd=self.dir,
+                                  capture_output=True, timeout=60)
+        with open(self.path("LOG.TXT"), "ab") as log:
+            streams = {"stdout": log} if stream == 1 else {"stderr": log}
+            return subprocess.run(PROGRAM + args, cwd=self.dir, timeout=60,
+                                  **dict({"stdout": subprocess.PIPE, "stderr": subprocess.PIPE},
+                                         **streams))
+
+    def test_a_name_of_a_standard_stream_is_written_through_the_stream(self):
+        # The log that a standard stream appends to is never emptied or renamed: the built
+        # file follows what the stream held, after what the run wrote to it before.
+        # the output menu file's name, the stream (1 standard output, 2 standard error)
+        rows = [("LOG.TXT", 1), ("LOG.TXT", 2)]
+        if not WINDOWS:
+            rows += [(name % stream, stream) for stream in (1, 2)
+                     for name in ("/dev/fd/%d", "/proc/self/fd/%d")]
+            rows += [("/dev/stdout", 1), ("/dev/stderr", 2)]
+        log = self.path("LOG.TXT")
+        for name, stream in rows:
+            with self.subTest(name, stream=stream):
+                write_files(self.dir, dict(self.STRUCTURE, **{"LOG.TXT": b"kept line\n"}))
+                inode = os.stat(log).st_ino
+                done = self.build_appending(name, stream)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(os.stat(log).st_ino, inode)
+                with open(log, "rb") as f:
+                    written = f.read()
+                completed = b"\nMenu build completed for %s.\n\n" % name.encode()
+                messages = (b"\nCreating menu file: %s\n\nAdding A.mnu to menu file.\n" % name.encode()
+                            if stream == 1 else BANNER)
+                after = b"" if stream == 1 else completed
+                self.assertEqual(written, b"kept line\n" + (crlf(messages) if WINDOWS else messages)
+                                 + self.BUILT + (crlf(after) if WINDOWS else after))
+                self.assertEqual(sorted(read_files(self.dir)), ["A.mnu", "LOG.TXT", "S.str"])
 
     @posix_only("the umask")
     def test_a_new_file_takes_the_bits_of_the_umask(self):

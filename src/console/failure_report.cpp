@@ -14,6 +14,10 @@ Status report_failure(Status failure, std::initializer_list<std::string_view> me
   return failure;
 }
 
+Status report_standard_output_failure(Status failure) {
+  return report_failure(failure, {"brivel: Write error on standard output.\n"});
+}
+
 Status report_read_error(Status failure, std::string_view file_name, std::string_view line) {
   return report_failure(failure, {"brivel: Read error in ", file_name, " at or near ", line, "\n"});
 }

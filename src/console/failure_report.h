@@ -13,6 +13,10 @@ namespace brivel {
 /// Writes the pieces of `message` to standard error in one write; returns `failure`.
 Status report_failure(Status failure, std::initializer_list<std::string_view> message);
 
+/// Reports that standard output did not take all that was written to it: "brivel: Write
+/// error on standard output.\n". Returns `failure`, the command's status for it.
+Status report_standard_output_failure(Status failure);
+
 /// Reports a failed read of `file_name`: "brivel: Read error in <file_name> at or near
 /// <line>\n", `line` being what the reader left in the caller's line buffer. Returns
 /// `failure`.

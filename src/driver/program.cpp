@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/ending.h"
+#include "console/failure_report.h"
 #include "driver/command_line.h"
 #include "driver/statuses.h"
 #include "generate/generate.h"
@@ -79,10 +80,8 @@ Status standard_output_failure(const RunSettings& settings) {
 [[noreturn]] void end_run(const RunSettings& settings, Status status) {
   if (status != status::kSuccess) exit_with_status(status);
   // A listing that did not reach its reader is no success; the files stay as made.
-  if (!flush_output()) {
-    write_error("brivel: Write error on standard output.\n");
-    exit_with_status(standard_output_failure(settings));
-  }
+  if (!flush_output())
+    exit_with_status(report_standard_output_failure(standard_output_failure(settings)));
   write_error("\n" + std::string(completed_task(settings)) + " completed for " +
               completed_file(settings) + ".\n\n");
   end_process(status::kSuccess);

@@ -57,8 +57,15 @@ Status write_generated(GeneratedFile& target, std::string_view text) {
 }
 
 Status close_generated(GeneratedFile& target) {
-  if (!target.file.is_open()) return status::kSuccess;
-  return target.file.commit() ? status::kSuccess : report_write_error(target);
+  switch (target.file.commit()) {
+    case WriterCommit::kCommitted:
+      return status::kSuccess;
+    case WriterCommit::kStandardOutputFailed:
+      return report_standard_output_failure(status::kGenerateStandardOutputError);
+    case WriterCommit::kWriteFailed:
+      break;
+  }
+  return report_write_error(target);
 }
 
 std::string name_line(const Generation& run, std::string_view plain_name) {

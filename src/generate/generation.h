@@ -77,7 +77,8 @@ Status write_generated(GeneratedFile& target, std::string_view text);
 Status report_write_error(const GeneratedFile& target);
 
 /// Closes `target` if it is open, the structure file then taking the place of the file of
-/// its name; -224 with its message when a write, the close or the replacement failed.
+/// its name; -224 with its message when a write, the close or the replacement failed, and
+/// -226 when standard output failed before the structure file would replace its file.
 Status close_generated(GeneratedFile& target);
 
 /// The name line of the file named `plain_name`: four blanks, the plain name (after the

@@ -44,8 +44,9 @@ class MenuBuild {
   /// Ends the line that the last copied source left open, if it did; false if the write
   /// failed.
   bool end_open_line();
-  /// Closes the structure file and the output menu file, then returns 0, or -112 if the
-  /// output menu file did not take all that was written.
+  /// Closes the structure file and the output menu file, then returns 0, -112 if the
+  /// output menu file did not take all that was written, or -115 if standard output did
+  /// not (the output menu file is then not replaced).
   Status finish();
   /// Reports `message` as the failure `status`, closes both files and returns `status`.
   Status fail(Status status, std::initializer_list<std::string_view> message);
@@ -116,8 +117,11 @@ Status MenuBuild::add_source() {
     return fail(status::kSourceNotFound, {"brivel: Menu source file ", path, " does not exist.\n"});
   }
   // The output menu file is replaced only when the build succeeds, so a source that is
-  // the file now of that name would be lost with it.
-  if (opened ? source.is_same_file(*replaced_) : names_same_file(path, menu_name_)) {
+  // the file now of that name would be lost with it; one that is the file being written
+  // (the temporary file that becomes it, by any name) would be copied into itself.
+  const bool is_output = opened ? source.is_same_file(*replaced_) || source.is_same_file(output_)
+                                : names_same_file(path, menu_name_);
+  if (is_output) {
     source.close();
     return fail(status::kSourceIsOutputMenu,
                 {"brivel: Menu source file ", path, " is the output menu file.\n"});
@@ -151,7 +155,15 @@ bool MenuBuild::end_open_line() {
 
 Status MenuBuild::finish() {
   structure_.close();
-  return output_.commit() ? status::kSuccess : write_failed();
+  switch (output_.commit()) {
+    case WriterCommit::kCommitted:
+      return status::kSuccess;
+    case WriterCommit::kStandardOutputFailed:
+      return report_standard_output_failure(status::kBuildStandardOutputError);
+    case WriterCommit::kWriteFailed:
+      break;
+  }
+  return write_failed();
 }
 
 Status MenuBuild::fail(Status status, std::initializer_list<std::string_view> message) {

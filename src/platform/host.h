@@ -4,6 +4,7 @@
 // never names the host. Only the platform layer includes this header.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,26 +65,44 @@ struct Replacement {
   bool active() const { return !temporary.empty(); }
 };
 
-/// How many temporary names a replacement tries before it writes in place.
+/// How many temporary names a replacement tries, each with a number of its own, before
+/// it gives up: only leftovers of earlier runs can hold a name, and never all of them.
 inline constexpr unsigned kTemporaryAttempts = 100;
 
-/// The name of the `attempt`th temporary file for `target` in the run of process
-/// `process`: beside it, and named after it and the run, so that one left by a killed
-/// run tells what it was.
-inline std::string temporary_name(std::string_view target, unsigned long process,
-                                  unsigned attempt) {
-  return std::string(target) + ".brivel-unfinished-" + std::to_string(process) + "-" +
-         std::to_string(attempt);
+/// A number drawn at random, which tells the temporary files of a run from the leftovers
+/// of killed runs that had the same process id.
+std::uint32_t random_number();
+/// What random_number gives where the host has no randomness: a number of the clock,
+/// which still tells one run's names from another's.
+inline std::uint32_t clock_number() {
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) * 2654435761U);
+}
+
+/// The plain name of a temporary file that is to become the file named `plain_name`, in
+/// the run of process `process`, told apart by `number`: named after the file and the
+/// run, so that one left by a killed run tells what it was, and within `name_limit`
+/// characters, for which a long `plain_name` is shortened.
+inline std::string temporary_name(std::string_view plain_name, unsigned long process,
+                                  std::uint32_t number, std::size_t name_limit) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string suffix = ".brivel-unfinished-" + std::to_string(process) + "-";
+  for (int shift = 28; shift >= 0; shift -= 4) suffix.push_back(kDigits[(number >> shift) & 15]);
+  const std::size_t room = name_limit > suffix.size() ? name_limit - suffix.size() : 0;
+  return std::string(plain_name.substr(0, room)) + suffix;
 }
 
 /// What open_replacement did.
-enum class ReplacementOpen { kOpened, kInPlace, kFailed };
+enum class ReplacementOpen { kOpened, kStream, kInPlace, kFailed };
 
 /// Opens a new temporary file beside the file that `dos_path` names (through any
-/// symbolic links) to take its place, and fills `replacement`, `handle` and `facts`.
-/// kInPlace when the name must be written in place instead: it exists and is no regular
-/// file (a device, a FIFO) or one that cannot be replaced, or no new file can be made
-/// in that directory. kFailed when the name names no file.
+/// symbolic links) to take its place, and fills `replacement`, `handle` and `facts`; the
+/// file takes the permission bits of the file it is to replace and, where the host lets
+/// it, its owner and group. kStream when the name is one of the run's own standard
+/// output streams (by any of its names): `handle` and `facts` are then a second handle
+/// of that stream, which is written as it is open. kInPlace when the name must be written
+/// in place instead: it exists and is no regular file (a device, a FIFO). kFailed when
+/// the name names no file, or no new file can be made beside it.
 ReplacementOpen open_replacement(std::string_view dos_path, Replacement& replacement,
                                  Handle& handle, FileFacts& facts);
 /// Puts the closed temporary file in the place of its target, which it replaces whole;

@@ -1,12 +1,13 @@
 // The host on POSIX systems: descriptors, DOS paths mapped to the host ("\" becomes "/";
 // a drive prefix such as "C:" has no meaning here and stays part of a name), SIGINT and
-// the signals that end a run as it does (SIGTERM, SIGHUP), waits that let them in only
-// while they wait, and the exit.
+// the signals that end a run as it does (SIGTERM, SIGHUP and every other that would end
+// the process), waits that let them in only while they wait, and the exit.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,14 +47,46 @@ constexpr int kLinkLimit = 40;
 
 int descriptor_of(host::Handle handle) { return static_cast<int>(handle); }
 
-// The signals that end a run in order: Ctrl-C, and the end of a session or a timeout.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run in order, as Ctrl-C does: every one whose default action
+// ends the process and that a program may catch (the end of a session, a timeout, a
+// shutdown, a limit of CPU time), but those of the program's own faults (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which must go on ending it at once. The
+// real-time signals, whose numbers are known only at run time, end it as well.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// Signals whose default action would end the run at a write: a reader of a pipe that
+// went away, a write past the file size limit. The write fails instead, as any other.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
-  return set;
+// The ending signals that the run catches (those ignored at its start stay ignored), as
+// a set and one by one.
+sigset_t caught_signals;
+std::vector<int> caught_numbers;
+
+/// Every signal that ends a run in order, the real-time ones included.
+std::vector<int> ending_signal_numbers() {
+  std::vector<int> numbers(std::begin(kEndingSignals), std::end(kEndingSignals));
+  // Those that not every host has.
+#ifdef SIGPOLL
+  numbers.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  numbers.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  numbers.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+#endif
+  return numbers;
+}
+
+/// True when `signal_number` is ignored, as a parent may have set it (nohup, a job in
+/// the background).
+bool ignored_from_start(int signal_number) {
+  struct sigaction current {};
+  return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 /// Waits until `descriptor` is ready for reading (or writing), letting the ending signals
@@ -62,13 +95,12 @@ sigset_t ending_signals() {
 bool wait_until_ready(int descriptor, bool for_writing) {
   // The ending signals stay blocked from the last check until ppoll, which lets them in
   // atomically: one that comes before the wait makes ppoll return at once.
-  const sigset_t blocked = ending_signals();
   sigset_t previous;
-  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+  ::sigprocmask(SIG_BLOCK, &caught_signals, &previous);
   int result = 0;
   if (interrupt_pending == 0 || interrupts_ignored()) {
     sigset_t during = previous;
-    for (const int signal_number : kEndingSignals) sigdelset(&during, signal_number);
+    for (const int signal_number : caught_numbers) sigdelset(&during, signal_number);
     struct pollfd wanted {
       descriptor, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0
     };
@@ -120,6 +152,10 @@ host::FileIdentity identity_in(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+host::FileFacts facts_of(const struct stat& status) {
+  return {identity_in(status), static_cast<std::uint64_t>(status.st_size), S_ISREG(status.st_mode)};
+}
+
 /// Opens the host file `host` with `flags` without waiting and fills `facts`; -1 when it
 /// cannot be opened or is a directory.
 int open_descriptor(const std::string& host, int flags, host::FileFacts& facts) {
@@ -132,9 +168,7 @@ int open_descriptor(const std::string& host, int flags, host::FileFacts& facts) 
     ::close(descriptor);
     return -1;
   }
-  facts.identity = identity_in(status);
-  facts.size = static_cast<std::uint64_t>(status.st_size);
-  facts.regular = S_ISREG(status.st_mode);
+  facts = facts_of(status);
   return descriptor;
 }
 
@@ -160,23 +194,76 @@ std::string resolve_links(std::string host) {
   return host;
 }
 
-/// Opens a new temporary file beside `final_path` (a host path); `mode` is the permission
-/// bits that it takes, or -1 for the creation's own. -1 when no new file can be made.
-int open_temporary(const std::string& final_path, int mode, host::Replacement& replacement,
-                   host::FileFacts& facts) {
+// The longest plain name where the file system does not tell its own.
+constexpr std::size_t kNameLimit = 255;
+
+/// The longest plain name that the directory `directory` (a host path with its last "/",
+/// or empty for the working directory) can hold.
+std::size_t name_limit_in(const std::string& directory) {
+  const long limit = ::pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kNameLimit;
+}
+
+/// Gives the new file `descriptor` the owner and group of `old` where the host lets it
+/// (both as root, the group alone where the user belongs to it), then its permission
+/// bits, which a change of owner may clear.
+void take_attributes(int descriptor, const struct stat& old) {
+  if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Neither is allowed: the new file stays the user's, as a file made in its place would.
+  }
+  ::fchmod(descriptor, old.st_mode & 07777);
+}
+
+/// Opens a new temporary file beside `final_path` (a host path) that is to take the place
+/// of the file `old` (none for a new file). -1 when no new file can be made there.
+int open_temporary(const std::string& final_path, const struct stat* old,
+                   host::Replacement& replacement, host::FileFacts& facts) {
+  const std::string directory = directory_of(final_path);
+  const std::string plain_name = final_path.substr(directory.size());
+  const std::size_t name_limit = name_limit_in(directory);
   for (unsigned attempt = 0; attempt < host::kTemporaryAttempts; ++attempt) {
     const std::string temporary =
-        host::temporary_name(final_path, static_cast<unsigned long>(::getpid()), attempt);
+        directory + host::temporary_name(plain_name, static_cast<unsigned long>(::getpid()),
+                                         host::random_number(), name_limit);
     const int descriptor = open_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, facts);
     if (descriptor >= 0) {
       replacement = {temporary, final_path};
-      if (mode >= 0) ::fchmod(descriptor, static_cast<mode_t>(mode));
+      if (old != nullptr) take_attributes(descriptor, *old);
       return descriptor;
     }
-    // Any failure but a name taken means that no new file can be made there.
+    // A name taken by a leftover is left to it; any other failure means that no new file
+    // can be made there.
     if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+/// The standard output stream (1 or 2) that is the file `named`, by any of its names, and
+/// that the run may write; -1 for none.
+int standard_stream_of(const struct stat& named) {
+  for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    const int flags = ::fcntl(stream, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && ::fstat(stream, &status) == 0 &&
+        identity_in(status) == identity_in(named)) {
+      return stream;
+    }
+  }
+  return -1;
+}
+
+/// A second descriptor of the standard stream `stream`, for a file written through it,
+/// with `facts` filled; -1 when there is none.
+int second_descriptor(int stream, host::FileFacts& facts) {
+  const int descriptor = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+  struct stat status {};
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+    if (descriptor >= 0) ::close(descriptor);
+    return -1;
+  }
+  facts = facts_of(status);
+  return descriptor;
 }
 
 }  // namespace
@@ -189,15 +276,17 @@ bool host::catch_interrupts() {
   action.sa_handler = record_interrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns, and the record is read
-  for (const int signal_number : kEndingSignals) {
+  sigemptyset(&caught_signals);
+  for (const int signal_number : ending_signal_numbers()) {
+    if (ignored_from_start(signal_number)) continue;
     if (::sigaction(signal_number, &action, nullptr) != 0) {
       install_errno = errno;
       return false;
     }
+    sigaddset(&caught_signals, signal_number);
+    caught_numbers.push_back(signal_number);
   }
-  // A reader of standard output that goes away must not end the run before its files
-  // are closed: the write fails instead, and the run goes on.
-  ::signal(SIGPIPE, SIG_IGN);
+  for (const int signal_number : kIgnoredSignals) ::signal(signal_number, SIG_IGN);
   return true;
 }
 
@@ -245,13 +334,26 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   if (!host || host->empty()) return ReplacementOpen::kFailed;
   struct stat status {};
   const bool exists = ::stat(host->c_str(), &status) == 0;
+  // A standard stream is written through the stream itself: renaming onto one of its
+  // names would put the file in the place of the stream's file, and an open of that name
+  // would empty it.
+  if (const int stream = exists ? standard_stream_of(status) : -1; stream >= 0) {
+    handle = second_descriptor(stream, facts);
+    return handle < 0 ? ReplacementOpen::kFailed : ReplacementOpen::kStream;
+  }
   // Devices and FIFOs are written as they are; a directory fails at the open.
   if (exists && !S_ISREG(status.st_mode)) return ReplacementOpen::kInPlace;
-  const int mode = exists ? static_cast<int>(status.st_mode & 07777) : -1;
-  const int descriptor = open_temporary(resolve_links(*host), mode, replacement, facts);
-  if (descriptor < 0) return ReplacementOpen::kInPlace;
+  const int descriptor =
+      open_temporary(resolve_links(*host), exists ? &status : nullptr, replacement, facts);
+  if (descriptor < 0) return ReplacementOpen::kFailed;
   handle = descriptor;
   return ReplacementOpen::kOpened;
+}
+
+std::uint32_t host::random_number() {
+  std::uint32_t number = 0;
+  if (::getentropy(&number, sizeof number) == 0) return number;
+  return clock_number();
 }
 
 bool host::commit_replacement(const Replacement& replacement) {

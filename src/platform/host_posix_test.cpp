@@ -49,7 +49,7 @@ class PosixHostTest : public ::testing::Test {
     TextWriter writer;
     ASSERT_EQ(writer.open_replacing(name, reader), WriterOpen::kOpened);
     EXPECT_TRUE(writer.write(text));
-    EXPECT_TRUE(writer.commit());
+    EXPECT_EQ(writer.commit(), WriterCommit::kCommitted);
   }
 
  private:

@@ -12,11 +12,15 @@
 // meanwhile, stops there for good. A waiting main thread is between two operations, so
 // every file is whole when the handler flushes it.
 
+// rand_s, the C runtime's randomness from Windows itself, is declared only on request.
+#define _CRT_RAND_S  // NOLINT(bugprone-reserved-identifier): the C runtime names it so
+
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +37,8 @@ namespace {
 
 // Names at least this long get the prefix that lifts the length limit of a path.
 constexpr std::size_t kLongPath = 240;
+// The longest plain name in a directory (in characters, each one byte of the code page).
+constexpr std::size_t kNameLimit = 255;
 // How long the console's handler tries to cut short a read that the main thread waits
 // in before it takes the ending over (attempts, and milliseconds between them).
 constexpr int kCancelAttempts = 20;
@@ -270,6 +276,41 @@ bool is_console(HANDLE handle) {
   return ::GetConsoleMode(handle, &mode) != 0;
 }
 
+/// The standard output stream (standard output or standard error) that is the disk file
+/// `identity`; nullptr for none.
+HANDLE standard_stream_of(const host::FileIdentity& identity) {
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE stream = ::GetStdHandle(which);
+    host::FileIdentity own;
+    if (stream != nullptr && stream != INVALID_HANDLE_VALUE && disk_identity(stream, own) &&
+        own == identity) {
+      return stream;
+    }
+  }
+  return nullptr;
+}
+
+/// A second handle of the standard stream `stream`, for a file written through it, with
+/// `facts` filled; kNoHandle when there is none.
+host::Handle second_handle(HANDLE stream, host::FileFacts& facts) {
+  const HANDLE process = ::GetCurrentProcess();
+  HANDLE copy = nullptr;
+  if (::DuplicateHandle(process, stream, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+    return host::kNoHandle;
+  }
+  if (!learn_facts(copy, false, facts)) {
+    ::CloseHandle(copy);
+    return host::kNoHandle;
+  }
+  return handle_number(copy);
+}
+
+/// The length of the directory part of `dos_path`, through its last "\", "/" or drive.
+std::size_t directory_length(std::string_view dos_path) {
+  const std::size_t separator = dos_path.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
 /// True when `wide` names a device (NUL, CON, a port) rather than a file.
 bool is_device(const std::wstring& wide) {
   const HANDLE handle = open_to_query(wide);
@@ -348,25 +389,44 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
                                              Handle& handle, FileFacts& facts) {
   const std::optional<std::wstring> wide = wide_path(dos_path);
   if (!wide || wide->empty()) return ReplacementOpen::kFailed;
-  // A directory fails at the open, a read-only file cannot be replaced, and a device is
-  // written as it is.
+  // A standard stream redirected to the file is written through the stream itself, which
+  // keeps its place in the file; a rename would put the file in the stream's place.
+  FileIdentity identity;
+  if (const HANDLE stream =
+          identity_of(dos_path, identity) ? standard_stream_of(identity) : nullptr) {
+    handle = second_handle(stream, facts);
+    return handle == kNoHandle ? ReplacementOpen::kFailed : ReplacementOpen::kStream;
+  }
+  // A device is written as it is; a directory and a read-only file cannot be replaced.
+  if (is_device(*wide)) return ReplacementOpen::kInPlace;
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
   const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
-  if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0) || is_device(*wide)) {
-    return ReplacementOpen::kInPlace;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0) {
+    return ReplacementOpen::kFailed;
   }
+  const std::size_t directory = directory_length(dos_path);
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string temporary = temporary_name(dos_path, ::GetCurrentProcessId(), attempt);
+    const std::string temporary =
+        std::string(dos_path.substr(0, directory)) + temporary_name(dos_path.substr(directory),
+                                                                    ::GetCurrentProcessId(),
+                                                                    random_number(), kNameLimit);
     const std::optional<std::wstring> wide_temporary = wide_path(temporary);
     handle = open_wide(*wide_temporary, Access::kWriteEmptied, CREATE_NEW, facts);
     if (handle != kNoHandle) {
       replacement = {temporary, std::string(dos_path)};
       return ReplacementOpen::kOpened;
     }
-    // Any failure but a name taken means that no new file can be made there.
-    if (::GetLastError() != ERROR_FILE_EXISTS) return ReplacementOpen::kInPlace;
+    // A name taken by a leftover is left to it; any other failure means that no new file
+    // can be made there.
+    if (::GetLastError() != ERROR_FILE_EXISTS) return ReplacementOpen::kFailed;
   }
-  return ReplacementOpen::kInPlace;
+  return ReplacementOpen::kFailed;
+}
+
+std::uint32_t host::random_number() {
+  unsigned int number = 0;
+  if (::rand_s(&number) == 0) return number;
+  return clock_number();
 }
 
 bool host::commit_replacement(const Replacement& replacement) {

@@ -141,7 +141,7 @@ TEST(WindowsHostTest, DevicesAreNeverReadAndAreWrittenInPlace) {
   TextWriter writer;
   ASSERT_EQ(writer.open_replacing("NUL", reader), WriterOpen::kOpened);
   EXPECT_TRUE(writer.write("gone\n"));
-  EXPECT_TRUE(writer.commit());
+  EXPECT_EQ(writer.commit(), WriterCommit::kCommitted);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.dos()), fs::directory_iterator()), 1)
       << "nothing beside in.txt";
 }

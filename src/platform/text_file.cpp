@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 
+#include "platform/console_io.h"
 #include "platform/interrupt.h"
 
 namespace brivel {
@@ -95,19 +95,24 @@ bool TextReader::fill() {
     failed_ = true;
     return false;
   }
+  if (got == 0 && cut_short()) {
+    failed_ = true;
+    return false;
+  }
   position_ += static_cast<std::uint64_t>(got);
   // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
   const char* stop = static_cast<const char*>(std::memchr(block_.get(), host::kCtrlZ, got));
-  exhausted_ = got == 0 || stop != nullptr || ends_regular_file(static_cast<std::size_t>(got));
+  exhausted_ = got == 0 || stop != nullptr;
   begin_ = 0;
   end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
   return end_ > 0;
 }
 
-bool TextReader::ends_regular_file(std::size_t got) const {
-  // A short read that reaches the size of a regular file at its open has read it all: a
-  // further read would only confirm the end, at the price of one system call per file.
-  return !may_block() && got < kBlockSize && position_ >= size_at_open();
+bool TextReader::cut_short() const {
+  // Only a read that delivers nothing ends a file: the size at the open may be too small
+  // (a /proc file tells 0) or grow. A regular file that ends before that size has lost
+  // its end under the run, and what was read of it is neither its old text nor a new one.
+  return !may_block() && position_ < size_at_open();
 }
 
 bool TextReader::has_data() {
@@ -211,6 +216,10 @@ WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile&
     case host::ReplacementOpen::kOpened:
       adopt_handle(handle, facts);
       return WriterOpen::kOpened;
+    case host::ReplacementOpen::kStream:
+      adopt_handle(handle, facts);
+      shares_stream_ = true;
+      return WriterOpen::kOpened;
     case host::ReplacementOpen::kInPlace:
       return open_sparing(dos_path, spared);
     case host::ReplacementOpen::kFailed:
@@ -220,7 +229,10 @@ WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile&
 }
 
 void TextWriter::write_block(const char* data, std::size_t size) {
-  if (!failed_ && !host::write_file(handle(), data, size, may_block())) failed_ = true;
+  if (failed_) return;
+  // What the run wrote to the stream before goes out before this.
+  if (shares_stream_) flush_output();
+  if (!host::write_file(handle(), data, size, may_block())) failed_ = true;
 }
 
 bool TextWriter::write(std::string_view text) {
@@ -299,23 +311,40 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
-bool TextWriter::commit() {
-  if (!is_open()) return true;
-  const bool flushed = flush();
-  const bool closed = close_handle();
-  failed_ = false;
-  const host::Replacement replacement = std::move(replacement_);
+WriterCommit TextWriter::commit() {
+  if (!is_open()) return WriterCommit::kCommitted;
+  if (!replacement_.active()) return close_in_place();
+  if (!flush()) return discarded(WriterCommit::kWriteFailed);
+  // Standard output goes out first: a run that fails at it replaces nothing.
+  if (!flush_output()) return discarded(WriterCommit::kStandardOutputFailed);
+  // The rename is the command's last step: a stop that came before it ends the run with
+  // the old file as it was; one that comes from here on changes nothing any more.
+  check_interrupt();
+  ignore_interrupts();
+  if (!close_handle() || !host::commit_replacement(replacement_)) {
+    return discarded(WriterCommit::kWriteFailed);
+  }
   replacement_ = {};
-  if (!replacement.active()) return flushed && closed;
-  if (flushed && closed && host::commit_replacement(replacement)) return true;
-  host::remove_replacement(replacement);
-  return false;
+  return WriterCommit::kCommitted;
 }
 
 bool TextWriter::close() {
-  if (!replacement_.active()) return commit();
+  if (!replacement_.active()) return close_in_place() == WriterCommit::kCommitted;
   discard();
   return true;
+}
+
+WriterCommit TextWriter::close_in_place() {
+  const bool flushed = flush();
+  const bool closed = !is_open() || close_handle();
+  failed_ = false;
+  shares_stream_ = false;
+  return flushed && closed ? WriterCommit::kCommitted : WriterCommit::kWriteFailed;
+}
+
+WriterCommit TextWriter::discarded(WriterCommit failure) {
+  discard();
+  return failure;
 }
 
 void TextWriter::discard() {

@@ -8,6 +8,8 @@
 // file) is written under a temporary name beside the file that it becomes and renamed
 // onto it by commit(); until then the file of that name stays as it was, and every other
 // way out (a failure, the destructor, the ending of a run) removes the temporary file.
+// The commit is the last step of a command: standard output is flushed before it, and
+// from just before the rename a stop of the run changes nothing any more.
 #pragma once
 
 #include <cstddef>
@@ -101,7 +103,8 @@ class TextReader final : public OpenFile {
   /// The end-of-file indicator: set once a read has run into the end of the file (or a
   /// Ctrl-Z). A last line that ends with a line feed does not set it; one without does.
   bool at_end() const { return at_end_; }
-  /// The error indicator: set when a read of the host file failed.
+  /// The error indicator: set when a read of the host file failed, or when a regular file
+  /// ended before the size that it had at the open (it was cut short while it was read).
   bool failed() const { return failed_; }
   /// Goes back to the start of the file and clears both indicators; false if it cannot.
   bool rewind();
@@ -112,8 +115,9 @@ class TextReader final : public OpenFile {
   void close_for_ending() override;
   /// Reads the next block of the file; false at the end of the text or on a failure.
   bool fill();
-  /// True when a read of `got` bytes has reached the end of a regular file.
-  bool ends_regular_file(std::size_t got) const;
+  /// True, at a read that delivered nothing, when the file is a regular one that ended
+  /// before the size that it had at the open.
+  bool cut_short() const;
   /// True when a byte is buffered or could be read; at the end sets the indicator.
   bool has_data();
   /// Moves the buffered text up to the next line end into `line`, within `limit`
@@ -132,6 +136,10 @@ class TextReader final : public OpenFile {
 /// What TextWriter::open_sparing found.
 enum class WriterOpen { kOpened, kFailed, kSpared };
 
+/// What TextWriter::commit did: the file is in place, or a write, the close or the
+/// replacement failed, or (before a replacement) standard output could not be written.
+enum class WriterCommit { kCommitted, kWriteFailed, kStandardOutputFailed };
+
 /// A DOS text file open for writing (mode "wt": created, or emptied when it exists).
 class TextWriter final : public OpenFile {
  public:
@@ -145,8 +153,11 @@ class TextWriter final : public OpenFile {
   WriterOpen open_sparing(std::string_view dos_path, const OpenFile& spared);
   /// As open_sparing, for a file that is to replace `dos_path` only when commit() says so:
   /// it is written under a new temporary name in the directory of the file that it
-  /// becomes (through any symbolic links). A name that is no regular file (a device, a
-  /// FIFO), or one in a directory where no new file can be made, is written in place.
+  /// becomes (through any symbolic links). kFailed, with nothing touched, when no new
+  /// file can be made there. A name that is no regular file (a device, a FIFO) is written
+  /// in place, and a name of the run's standard output or standard error through that
+  /// stream as it is open (appended where it appends), after what the run wrote to
+  /// standard output before.
   WriterOpen open_replacing(std::string_view dos_path, const OpenFile& spared);
   /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
   /// what could not be written is dropped.
@@ -161,9 +172,11 @@ class TextWriter final : public OpenFile {
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// Flushes and closes; a file opened by open_replacing then takes the place of the file
-  /// of its name, which keeps its permission bits. False if a write, the close or the
-  /// replacement failed; the file of that name is then as it was. A closed file gives true.
-  bool commit();
+  /// of its name, which keeps its permission bits (and its owner and group where the host
+  /// lets it), once standard output is flushed. The replacement is the last step of a
+  /// command: from just before it, a stop no longer ends the run. Any result but
+  /// kCommitted leaves the file of that name as it was. A closed file gives kCommitted.
+  WriterCommit commit();
   /// Flushes and closes a file written in place; false if a write or the close failed. A
   /// replacement that was not committed is closed and removed, and the file of its name
   /// stays as it was. A closed file gives true.
@@ -177,6 +190,10 @@ class TextWriter final : public OpenFile {
   /// As put, with a CR before each LF; with `pairs_kept` not before an LF that already
   /// follows a CR.
   void put_with_crs(std::string_view text, bool pairs_kept);
+  /// Flushes and closes a file that is no replacement.
+  WriterCommit close_in_place();
+  /// Discards the replacement and returns `failure`.
+  WriterCommit discarded(WriterCommit failure);
   /// Closes the file and removes the temporary file of an uncommitted replacement.
   void discard();
 
@@ -185,6 +202,8 @@ class TextWriter final : public OpenFile {
   bool failed_ = false;
   // For a replacement: the temporary file and the file that it becomes.
   host::Replacement replacement_;
+  // The file is written through a standard stream, after what the console wrote to it.
+  bool shares_stream_ = false;
 };
 
 /// Flushes and closes every file that is still open. The ending of a run calls it.

@@ -116,6 +116,30 @@ TEST_F(TextFileTest, CrLfPairSplitByTheBlockBoundaryIsOneLineFeed) {
   EXPECT_EQ(lines_of(file), expected);
 }
 
+TEST_F(TextFileTest, AFileIsReadToItsEndNotToItsSizeAtTheOpen) {
+  // A file that grows after the open is read to its new end; one cut short before its
+  // size at the open has lost its end: a read failure, not the end of the file.
+  const std::string file = make("changing.txt", "first\n");
+  TextReader reader;
+  ASSERT_TRUE(reader.open(file));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 511));
+  std::ofstream(file, std::ios::binary | std::ios::app) << "grown\n";
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_EQ(line, "grown\n");
+  EXPECT_FALSE(reader.read_line(line, 511));
+  EXPECT_TRUE(reader.at_end());
+
+  const std::size_t block = 64 * 1024;
+  ASSERT_TRUE(reader.open(make("cut.txt", std::string(2 * block, 'c'))));
+  EXPECT_EQ(reader.stored_text().size(), block);
+  reader.skip_stored(block);
+  fs::resize_file(path("cut.txt"), 10);
+  EXPECT_EQ(reader.stored_text(), "");
+  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.at_end());
+}
+
 TEST_F(TextFileTest, StoredTextIsTheFileAsStoredBlockByBlock) {
   const std::size_t block = 64 * 1024;
   std::string bytes;
@@ -307,9 +331,20 @@ TEST_F(TextFileTest, ReplacementTakesThePlaceOfItsFileOnlyWhenCommitted) {
   TextWriter writer;
   ASSERT_EQ(writer.open_replacing(old, reader), WriterOpen::kOpened);
   EXPECT_TRUE(writer.write("new\n"));
-  EXPECT_TRUE(writer.commit());
+  EXPECT_EQ(writer.commit(), WriterCommit::kCommitted);
   EXPECT_EQ(contents(old), "new\r\n");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"in.txt", "old.mnu"}));
+}
+
+TEST_F(TextFileTest, ATemporaryNameFitsTheNameLimitAndTellsWhatItIsFor) {
+  const std::string short_name = host::temporary_name("MENU.MNU", 42, 0x1234abcdU, 255);
+  EXPECT_EQ(short_name, "MENU.MNU.brivel-unfinished-42-1234abcd");
+  const std::string long_name(250, 'N');
+  const std::string shortened = host::temporary_name(long_name, 4194304, 0xffffffffU, 255);
+  EXPECT_EQ(shortened.size(), 255u);
+  EXPECT_TRUE(shortened.starts_with(std::string(200, 'N')));
+  EXPECT_TRUE(shortened.ends_with(".brivel-unfinished-4194304-ffffffff"));
+  EXPECT_NE(host::temporary_name(long_name, 7, 1, 255), host::temporary_name(long_name, 7, 2, 255));
 }
 
 TEST_F(TextFileTest, ReplacementSparesTheFileBeingRead) {
