@@ -90,7 +90,7 @@ def make_plans(tools, reference):
     """Splits and builds MENU.TXT once with brivel, into `reference`, and writes the plans
     of the floors from what it made; the pieces that the build reads."""
     fresh_directory(reference)
-    rss = {"split": peak_rss(split_command(tools, reference))}
+    rss = {"split": peak_rss(split_command(tools.brivel, reference))}
     steps = structure_steps(reference + "/MENU.str")
     made = [name for kind, name in steps if kind == "piece"] + ["MENU.str"]
     with open("split.plan", "w") as plan, open("split.data", "wb") as data:
@@ -103,33 +103,40 @@ def make_plans(tools, reference):
     with open("build.plan", "w") as plan:
         for kind, word in steps:
             plan.write(("=" + word if kind == "header" else os.path.join(reference, word)) + "\n")
-    rss["build"] = peak_rss(build_command(tools, reference))
+    rss["build"] = peak_rss(build_command(tools.brivel, reference))
     return pieces, rss
 
 
-def split_command(tools, directory):
-    return [tools.brivel, "-gso", "-f", "MENU.TXT", "-d", directory]
+def split_command(brivel, directory):
+    return [brivel, "-gso", "-f", "MENU.TXT", "-d", directory]
 
 
-def build_command(tools, reference):
-    return [tools.brivel, "-bmo", "B.MNU", "-f", reference + "\\MENU.str", "-d", reference]
+def build_command(brivel, reference, output="B.MNU"):
+    return [brivel, "-bmo", output, "-f", reference + "\\MENU.str", "-d", reference]
 
 
 def split_commands(tools):
     """The split's side by side: name, directory made anew, command."""
-    brivel = split_command(tools, "S")
     floor = [tools.split_floor, "split.plan", "split.data", "F"]
     csplit = ["csplit", "-s", "-z", "-n", "6", "-f", "C/x", "MENU.TXT", r"/^\*\*[^*]/", "{*}"]
-    return [("brivel", "S", brivel), ("floor", "F", floor), ("csplit", "C", csplit)]
+    commands = [("brivel", "S", split_command(tools.brivel, "S")), ("floor", "F", floor),
+                ("csplit", "C", csplit)]
+    if tools.against:
+        commands.append(("against", "A", split_command(tools.against, "A")))
+    return commands
 
 
 def build_commands(tools, reference, pieces):
     """The build's side by side: name, output removed first, command, standard output."""
-    brivel = build_command(tools, reference)
-    return [("brivel", "B.MNU", brivel, None),
-            ("floor read", "FR.MNU", [tools.build_floor, "read", "build.plan", "FR.MNU"], None),
-            ("floor copy", "FC.MNU", [tools.build_floor, "copy", "build.plan", "FC.MNU"], None),
-            ("cat", "CAT.MNU", ["cat"] + pieces, "CAT.MNU")]
+    commands = [
+        ("brivel", "B.MNU", build_command(tools.brivel, reference), None),
+        ("floor read", "FR.MNU", [tools.build_floor, "read", "build.plan", "FR.MNU"], None),
+        ("floor copy", "FC.MNU", [tools.build_floor, "copy", "build.plan", "FC.MNU"], None),
+        ("cat", "CAT.MNU", ["cat"] + pieces, "CAT.MNU")]
+    if tools.against:
+        commands.append(("against", "A.MNU", build_command(tools.against, reference, "A.MNU"),
+                         None))
+    return commands
 
 
 def one_split(directory, command):
@@ -161,14 +168,14 @@ def measure(tools, pairs, reference, pieces):
     return times
 
 
-def round_ratios(times, side, over):
-    """Brivel's time over `over`'s in the same round, for each round."""
-    return [a / b for a, b in zip(times[(side, "brivel")], times[(side, over)])]
+def round_ratios(times, side, over, who="brivel"):
+    """`who`'s time over `over`'s in the same round, for each round."""
+    return [a / b for a, b in zip(times[(side, who)], times[(side, over)])]
 
 
-def round_ratio(times, side, over):
-    """The median over the rounds of brivel's time over `over`'s in the same round."""
-    return statistics.median(round_ratios(times, side, over))
+def round_ratio(times, side, over, who="brivel"):
+    """The median over the rounds of `who`'s time over `over`'s in the same round."""
+    return statistics.median(round_ratios(times, side, over, who))
 
 
 def spread(times, side, over):
@@ -186,7 +193,7 @@ def without_headers(path):
 def round_trip(tools, reference):
     """ok when the build holds every line of the menu file (headers aside) and the floor of
     the build made the same bytes."""
-    run(build_command(tools, reference))
+    run(build_command(tools.brivel, reference))
     same_lines = without_headers("MENU.TXT") == without_headers("B.MNU")
     same_floor = open("B.MNU", "rb").read() == open("FR.MNU", "rb").read() == \
         open("FC.MNU", "rb").read()
@@ -219,6 +226,9 @@ def bench_shape(tools, args, shape):
         "round trip": round_trip(tools, "REF"),
         "spread": "split / floor %s, build / floor %s" % (
             spread(times, "split", "floor"), spread(times, "build", build_floor)),
+        "against": tools.against and "split / floor %.2f, build / floor %.2f" % (
+            round_ratio(times, "split", "floor", "against"),
+            round_ratio(times, "build", build_floor, "against")),
         "medians": {"%s %s" % key: statistics.median(value) for key, value in times.items()},
     }
     os.chdir(args.work)
@@ -249,6 +259,10 @@ def report(rows, args, load_before):
     for row in rows:
         print("  %s: %s; %s" % (row["shape"], ", ".join(
             "%s %.3f" % item for item in row["medians"].items()), row["spread"]))
+    if args.against:
+        print("In the same rounds, %s:" % args.against)
+        for row in rows:
+            print("  %s: %s" % (row["shape"], row["against"]))
     speed = all(max(r["split/floor"], r["build/floor"]) <= FLOOR_GOAL for r in rows)
     memory = all(max(r["rss split"], r["rss build"]) <= r["rss goal"] for r in rows)
     print("Goals: split and build at most %.2f x their floor: %s; peak memory at most 2 MiB "
@@ -270,11 +284,14 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="seed of the menu files (1)")
     parser.add_argument("--shapes", default="1234", help="which of the four shapes (1234)")
     parser.add_argument("--keep", action="store_true", help="keep the files of each shape")
+    parser.add_argument("--against", metavar="BRIVEL",
+                        help="another brivel to measure in the same rounds (an older build)")
     args = parser.parse_args()
     args.work = os.path.abspath(args.work)
     args.bin = os.path.abspath(args.bin)
     tools = argparse.Namespace(
         brivel=os.path.join(args.bin, "brivel"),
+        against=args.against and os.path.abspath(args.against),
         split_floor=os.path.join(args.bin, "split_floor"),
         build_floor=os.path.join(args.bin, "build_floor"),
         generator=os.path.join(os.path.dirname(os.path.abspath(__file__)), "generate_menu.py"))
