@@ -209,8 +209,13 @@ class Dialogue(GenerateTestCase):
             (b"NUL.TXT", b"\nReserved output menu filename NUL.\n"),
             (b"What?", b"\nInvalid character in output menu filename What?.\n"),
             (b"A|B", b"\nInvalid character in output menu filename A|B.\n"),
+            (b"COM0", b"\nReserved output menu filename COM0.\n"),
+            (b"lpt0", b"\nReserved output menu filename lpt0.\n"),
+            (b"A=B+C", b"\nInvalid character in output menu filename A=B+C.\n"),
+            (b"[A]", b"\nInvalid character in output menu filename [A].\n"),
+            (b"A,B;C", b"\nInvalid character in output menu filename A,B;C.\n"),
         ]
-        passing = [b"COM0", b"LPT10", b"CONX", b"CON1"]
+        passing = [b"LPT10", b"CONX", b"CON1", b"COM", b"A-B_C"]
         menu = b"".join(b"***%s title\n%d\n" % (word, n) for n, (word, _) in enumerate(refused))
         menu += b"".join(b"***%s title\nok\n" % word for word in passing)
         turns, structure, pieces = [], b"", {}

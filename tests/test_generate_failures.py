@@ -8,7 +8,8 @@ import subprocess
 import threading
 import unittest
 
-from harness import PROGRAM, Result, posix_only, read_files, write_files, written_files
+from harness import (PROGRAM, WINDOWS, Result, exit_code, full_path, posix_only, read_files,
+                     run_program, write_files, written_files)
 from test_generate import GenerateTestCase
 
 CREATING = b"\nCreating structure file: M.str\n\n"
@@ -152,6 +153,104 @@ class SplitFailures(GenerateTestCase):
             self.skipTest("brivel cannot run as another user here: %s" % error)
         self.check_failure(done, b"", b"brivel: Can not change directory to OUT.\n", -222,
                            {"M": b"**S\n"})
+
+
+def shown_path(path):
+    """The full path of a directory as the host shows it: Unix's own on POSIX, the DOS
+    form of drive Z: under wine."""
+    return full_path(path) if WINDOWS else os.path.realpath(path).encode()
+
+
+def make_directory_of_length(base, length):
+    """Makes directories below `base` until the full path in DOS form has `length`
+    characters; returns the path."""
+    path = base
+    while len(full_path(path)) < length:
+        left = length - len(full_path(path)) - 1
+        # No name longer than a file system takes, and none left of a single character.
+        part = min(left, 200) if left <= 200 or left - 200 > 1 else left - 2
+        path = os.path.join(path, "d" * part)
+        os.mkdir(path)
+    return path
+
+
+class FullPathsOfOptionP(GenerateTestCase):
+    """With p every name line holds the full path, one word of one read: a path that
+    cannot be such a word is refused before any file is written."""
+
+    # name, working directory below the scratch directory, target directory
+    REFUSED = [
+        ("a blank in the target directory", "my menus", "OUT"),
+        ("a blank in the working directory", "my menus", None),
+        ("a blank below the target directory's own name", ".", "my menus/OUT"),
+    ]
+    POSIX_REFUSED = [
+        ("a tab in the working directory", "tab\there", None),
+        # Once written as x/y/OUT, another directory, and the split went back there.
+        ("a backslash in a directory name", "x\\y", "OUT"),
+    ]
+
+    def check_refused(self, where, directory, shown, **options):
+        write_files(self.dir, {os.path.join(where, "M"): b"**S\ns\n"})
+        if directory:
+            os.makedirs(os.path.join(self.dir, where, directory), exist_ok=True)
+        into = ["-d", directory] if directory else []
+        before = read_files(self.dir)
+        done = run_program(["-gspo", "-f", "M"] + into, os.path.join(self.dir, where),
+                           files_below=self.dir, **options)
+        self.check_failure(done, b"", b"brivel: Full path %s can not be written in a structure "
+                           b"file.\n" % shown, -227, before)
+
+    def test_paths_that_a_name_line_cannot_hold(self):
+        rows = self.REFUSED + ([] if WINDOWS else self.POSIX_REFUSED)
+        for name, where, directory in rows:
+            with self.subTest(name):
+                self.reset_scratch()
+                target = os.path.join(self.dir, where, directory or "")
+                self.check_refused(where, directory, shown_path(target.rstrip(os.sep)))
+
+    @unittest.skipUnless(WINDOWS, "the OEM code page of Windows")
+    def test_a_path_that_the_code_page_cannot_hold(self):
+        # Once written with the look-alike Lodz, another directory.
+        target = os.path.join(self.dir, "\u0141\u00f3d\u017a", "OUT")
+        shown = ("Z:" + os.path.realpath(target).replace("/", "\\")).encode("cp437", "replace")
+        # File names reach wine as UTF-8.
+        self.check_refused("\u0141\u00f3d\u017a", "OUT", shown,
+                           env=dict(os.environ, LC_ALL="C.UTF-8"))
+
+    @posix_only("wine starts no program in a working directory of more than 259 characters")
+    def test_the_longest_path_that_a_name_line_holds(self):
+        # Four blanks, the path, "\" and an 8.3 name: 510 characters, one read's.
+        for length, status in [(493, 0), (494, -227)]:
+            with self.subTest(length):
+                self.reset_scratch()
+                target = make_directory_of_length(self.dir, length)
+                # Named from its parent: a name on the command line has at most 259 characters.
+                parent, name = os.path.split(os.path.relpath(target, self.dir))
+                menu = os.path.relpath(self.path("M"), os.path.join(self.dir, parent))
+                write_files(self.dir, {"M": b"**LONGNAME x\nitem\n"})
+                done = self.run_brivel(["-gspo", "-f", menu, "-d", name], cwd=parent)
+                self.assertEqual(done.code, exit_code(status), done.stderr)
+                if status:
+                    self.assertEqual(done.files, {"M": b"**LONGNAME x\nitem\n"})
+                    continue
+                line = b"    " + full_path(target) + b"\\LONGNAME.mnu"
+                self.assertEqual(len(line), 510)
+                structure = os.path.join(os.path.relpath(target, self.dir), "M.str")
+                self.assertIn(line + b"\r\n", done.files[structure])
+                built = self.run_brivel(["-bmo", "NEW.MNU", "-f", "M.str"], cwd=target)
+                self.assertEqual(built.code, 0, built.stderr)
+                self.assertEqual(built.files[os.path.join(os.path.dirname(structure), "NEW.MNU")],
+                                 b"**LONGNAME\r\nitem\r\n")
+
+    @posix_only("a directory name that holds a backslash")
+    def test_the_split_goes_back_to_the_directory_it_started_in(self):
+        # The way back once went by the path text, which led from x\y to x/y, so that
+        # ../OUT was x/OUT.
+        write_files(self.dir, {"x\\y/M": b"**S\ns\n", "x/y": None, "x/OUT": None, "OUT": None})
+        done = self.run_brivel(["-gspo", "-f", "M", "-d", "../OUT"], cwd="x\\y")
+        self.assertEqual(done.code, 0, done.stderr)
+        self.assertEqual(sorted(done.files), ["OUT/M.str", "OUT/S.mnu", "x\\y/M"])
 
 
 if __name__ == "__main__":

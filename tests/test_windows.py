@@ -17,7 +17,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from harness import (BANNER, PROGRAM, SOURCE, WINDOWS, ScratchTestCase, as_text, crlf,
-                     exit_line, full_path, read_files, write_files)
+                     exit_line, full_path, read_files, run_program, write_files)
 
 LINUX = os.environ.get("BRIVEL_LINUX", "")
 TERMINATED = b"\n\nbrivel: Program terminated\n"
@@ -340,6 +340,23 @@ class OnWindows(ScratchTestCase):
         self.assertEqual(done.code, 0, done.stderr)
         self.assertIn(b"\nReserved output menu filename CON.\n", done.stdout)
         self.assertEqual(sorted(done.files), ["CONS.mnu", "MENU.TXT", "MENU.str", "S.str"])
+
+    def test_a_word_that_the_code_page_cannot_hold_is_refused(self):
+        # Windows once took the look-alike L\xa2dz.MNU, another file, and replaced it.
+        files = {"S.str": b"***MAIN\r\n", "L\u00f3dz.MNU": b"precious\r\n",
+                 "L\u00f3dz.TXT": b"**SUB\r\n"}
+        write_files(self.dir, files)
+        # Names reach wine as UTF-8; the OEM code page 437 lacks the L and the z of Lodz.
+        environment = dict(os.environ, LC_ALL="C.UTF-8")
+        word = "\u0141\u00f3d\u017a"
+        for args in [["-bmo", word + ".MNU", "-f", "S.str"], ["-gl", "-f", word + ".TXT"]]:
+            with self.subTest(args[0]):
+                done = run_program(args, self.dir, files_below=self.dir, env=environment)
+                shown = b"?\xa2d?" + args[-1 if args[0] == "-gl" else 1][4:].encode()
+                self.assertEqual(done.stderr, BANNER + b"brivel: Name %s can not be written in the "
+                                 b"code page of the console.\n" % shown + exit_line(-21))
+                self.assertEqual(done.code, 235)
+                self.assertEqual(done.files, files)
 
     def test_paths_with_a_drive_letter_and_slashes(self):
         here = full_path(self.dir).decode()

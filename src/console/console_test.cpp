@@ -24,6 +24,7 @@
 #include "console/output_name.h"
 #include "gtest/gtest.h"
 #include "platform/console_io.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 
 namespace brivel {
@@ -267,6 +268,18 @@ class OutputNameTest : public ConsoleTest {
     d.output = output_of([&] { call(d); });
   }
 
+  /// Runs the dialogue on each of `names`, which it takes as they are, asking nothing.
+  void expect_ordinary(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      Dialogue d{.proposal = name};
+      run(d);
+      EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
+      EXPECT_EQ(d.chosen.path, name + ".mnu");
+      EXPECT_EQ(d.output, "");
+    }
+  }
+
   static void call(Dialogue& d) {
     d.chosen = choose_output_name({d.kind, d.proposal, d.extension, d.directory, d.header},
                                   OverwriteRule(d.overwrite));
@@ -386,26 +399,49 @@ TEST_F(OutputNameTest, ControlCharactersAndAsterisksAreInvalidCharacters) {
 }
 
 TEST_F(OutputNameTest, NamesThatDosAndWindowsCannotHoldAreRefused) {
-  for (const std::string& name : {"A?"s, "A\"B"s, "<A"s, "A>"s, "A|B"s}) {
+  for (const std::string& name :
+       {"A?"s, "A\"B"s, "<A"s, "A>"s, "A|B"s, "A=B+C"s, "[A]"s, "A,B"s, "A;B"s}) {
     Dialogue d{.proposal = name};
     run(d, "ABC\n");
     EXPECT_EQ(d.output, "\nInvalid character in output menu filename " + name + ".\n" + replaced());
   }
   // Device names in any case, after the cuts; the names next to them are ordinary.
-  for (const std::string& name : {"CON"s, "con"s, "Prn"s, "AUX"s, "NUL.TXT"s, "CLOCK$"s, "conin$"s,
-                                  "CONOUT$"s, "Com1"s, "COM9"s, "lpt1"s, "LPT9 x"s}) {
+  for (const std::string& name :
+       {"CON"s, "con"s, "Prn"s, "AUX"s, "NUL.TXT"s, "CLOCK$"s, "conin$"s, "CONOUT$"s, "Com1"s,
+        "COM9"s, "COM0"s, "lpt1"s, "LPT9 x"s, "lpt0"s}) {
     Dialogue d{.kind = "header", .proposal = name, .extension = ".mnh"};
     run(d, "ABC\n");
     EXPECT_EQ(d.chosen.path, "ABC.mnh");
     const std::string cut = name.substr(0, name.find_first_of(". "));
     EXPECT_EQ(d.output, "\nReserved header filename " + cut + ".\n" + replaced());
   }
-  for (const std::string& name : {"COM0"s, "LPT10"s, "CONX"s, "CON1"s, "NULL"s, "\xc7ON"s}) {
-    Dialogue d{.proposal = name};
-    run(d);
-    EXPECT_EQ(d.chosen.outcome, NameOutcome::kChosen);
-    EXPECT_EQ(d.chosen.path, name + ".mnu");
-    EXPECT_EQ(d.output, "");
+  expect_ordinary({"LPT10"s, "CONX"s, "CON1"s, "NULL"s, "\xc7ON"s, "COM"s, "LPT"s, "COMA"s});
+}
+
+/// The superscript digits of the code page of names, each as its bytes: found among the
+/// single bytes from 128 up (an OEM code page) and the pairs of UTF-8 from C2 80 up.
+std::vector<std::string> superscript_digits() {
+  std::vector<std::string> digits;
+  for (int byte = 128; byte < 256; ++byte) {
+    for (const std::string& bytes :
+         {std::string(1, static_cast<char>(byte)), "\xc2"s + static_cast<char>(byte)}) {
+      if (is_superscript_digit(bytes)) digits.push_back(bytes);
+    }
+  }
+  return digits;
+}
+
+TEST_F(OutputNameTest, PortsWithASuperscriptDigitAreReserved) {
+  const std::vector<std::string> digits = superscript_digits();
+  // Code page 437 has a superscript two, UTF-8 all three.
+  ASSERT_FALSE(digits.empty());
+  for (const std::string& digit : digits) {
+    for (const std::string& port : {"COM"s, "lPt"s}) {
+      Dialogue d{.proposal = port + digit};
+      run(d, "ABC\n");
+      EXPECT_EQ(d.output, "\nReserved output menu filename " + port + digit + ".\n" + replaced());
+    }
+    expect_ordinary({"CON" + digit, "COM" + digit + digit, "COM" + digit + "1"});
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 constexpr int kPasses = 5;
 constexpr std::size_t kBaseNameLimit = 8;
 constexpr std::string_view kPathCharacters = ":./\\";
-constexpr std::string_view kForbiddenCharacters = "*?\"<>|";
+constexpr std::string_view kForbiddenCharacters = "*?\"<>|+,;=[]";
 constexpr std::string_view kBlanks = " \t";
 
 /// Writes each text to standard output in turn.
@@ -59,13 +59,17 @@ bool equals_upper_case(std::string_view name, std::string_view upper) {
 }
 
 /// True for a name that DOS and Windows keep for a device, in any mix of case: CON, PRN,
-/// AUX, NUL, CLOCK$, CONIN$, CONOUT$, COM1 to COM9, LPT1 to LPT9.
+/// AUX, NUL, CLOCK$, CONIN$, CONOUT$, and COM and LPT with a digit (0 to 9, or a
+/// superscript digit of the code page of names).
 bool is_device_name(std::string_view name) {
   for (const std::string_view device :
        {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"}) {
     if (equals_upper_case(name, device)) return true;
   }
-  const bool numbered = name.size() == 4 && name[3] >= '1' && name[3] <= '9';
+  if (name.size() < 4) return false;
+  const std::string_view digit = name.substr(3);
+  const bool numbered =
+      (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || is_superscript_digit(digit);
   return numbered && (equals_upper_case(name.substr(0, 3), "COM") ||
                       equals_upper_case(name.substr(0, 3), "LPT"));
 }

@@ -73,7 +73,8 @@ char option_character(std::string_view word) {
 /// with the failure recorded in the result.
 class CommandLineChecker {
  public:
-  explicit CommandLineChecker(std::span<const std::string_view> words) : words_(words) {}
+  CommandLineChecker(std::span<const std::string_view> words, std::span<const std::size_t> unheld)
+      : words_(words), unheld_(unheld) {}
 
   CommandLineCheck run() {
     if (words_.empty()) {
@@ -121,11 +122,22 @@ class CommandLineChecker {
   }
 
   /// Words that are no options were taken by an earlier option or follow -b: passed over.
+  /// Each word is refused when the code page cannot hold it, at that word.
   bool scan_options() {
     for (std::size_t at = 0; at < words_.size(); ++at) {
+      if (!check_held(at)) return false;
       if (begins_with_hyphen(words_[at]) && !scan_option(at)) return false;
     }
     return true;
+  }
+
+  /// A word that the code page of names cannot hold would name another file (Windows
+  /// takes a look-alike), so it is refused rather than used.
+  bool check_held(std::size_t at) {
+    if (std::find(unheld_.begin(), unheld_.end(), at) == unheld_.end()) return true;
+    return fail(status::kNameOutsideCodePage,
+                joined("brivel: Name ", words_[at],
+                       " can not be written in the code page of the console.\n"));
   }
 
   bool scan_option(std::size_t at) {
@@ -148,6 +160,7 @@ class CommandLineChecker {
     if (at + 1 >= words_.size()) return fail(rule.missing, std::string(rule.missing_message));
     const std::string_view word = words_[at + 1];
     if (begins_with_hyphen(word)) return fail(rule.is_option, std::string(rule.is_option_message));
+    if (!check_held(at + 1)) return false;
     if (word.size() > kLongestName) {
       return fail(status::kNameTooLong, joined("brivel: Name too long: ", word, "\n"));
     }
@@ -242,6 +255,7 @@ class CommandLineChecker {
   }
 
   std::span<const std::string_view> words_;
+  std::span<const std::size_t> unheld_;
   CommandLineCheck result_;
 };
 
@@ -262,8 +276,9 @@ std::string inquiry_answer(Inquiry inquiry) {
                 "License MIT: free software, free to change and redistribute; NO WARRANTY.\n");
 }
 
-CommandLineCheck check_command_line(std::span<const std::string_view> words) {
-  return CommandLineChecker(words).run();
+CommandLineCheck check_command_line(std::span<const std::string_view> words,
+                                    std::span<const std::size_t> unheld) {
+  return CommandLineChecker(words, unheld).run();
 }
 
 }  // namespace brivel

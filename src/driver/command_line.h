@@ -35,7 +35,7 @@ struct RunSettings {
 /// the failing status with the whole text to write to standard error before the exit
 /// status line (the usage text for a bare invocation).
 struct CommandLineCheck {
-  Status status = status::kSuccess;  ///< 0, or a status from -1 to -19.
+  Status status = status::kSuccess;  ///< 0, or a status from -1 to -21.
   std::string message;               ///< Empty on success.
   RunSettings settings;              ///< Meaningful only on success.
 };
@@ -54,8 +54,11 @@ Inquiry inquiry_of(std::span<const std::string_view> words);
 /// the manual is, or the program's name and version, its copyright and its licence.
 std::string inquiry_answer(Inquiry inquiry);
 
-/// Checks `words`, the arguments after the program's name. Never fails otherwise, for
-/// any words at all.
-CommandLineCheck check_command_line(std::span<const std::string_view> words);
+/// Checks `words`, the arguments after the program's name; `unheld` lists the positions
+/// of the words that the code page of names cannot hold exactly (each character that it
+/// lacks shown as "?"), which the option scan refuses. Never fails otherwise, for any
+/// words at all.
+CommandLineCheck check_command_line(std::span<const std::string_view> words,
+                                    std::span<const std::size_t> unheld = {});
 
 }  // namespace brivel

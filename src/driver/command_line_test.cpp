@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -118,6 +120,47 @@ INSTANTIATE_TEST_SUITE_P(
             {"-gs", "-f", "a", "-d", kName260}, -19, "brivel: Name too long: " + kName260 + "\n"},
         FailureCase{{"-bm", kName260, "-f", "a"}, -19, "brivel: Name too long: " + kName260 + "\n"},
         FailureCase{{"-x", "-f", kName260, "-bl"}, -14, "brivel: Unknown option: -x\n"}));
+
+/// A command line whose words at `unheld` the code page of names cannot hold.
+struct CodePageCase {
+  Words words;
+  std::vector<std::size_t> unheld;
+  Status status;
+  std::string message;
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* out) { *out << testing::PrintToString(c.words); }
+
+class CodePageTest : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageTest, AWordThatTheCodePageCannotHoldEndsTheScanThere) {
+  const std::vector<std::string_view> views(GetParam().words.begin(), GetParam().words.end());
+  const CommandLineCheck result = check_command_line(views, GetParam().unheld);
+  EXPECT_EQ(result.status, GetParam().status);
+  EXPECT_EQ(result.message, GetParam().message);
+}
+
+/// The message for the word `shown` that the code page cannot hold.
+std::string outside_code_page(const std::string& shown) {
+  return "brivel: Name " + shown + " can not be written in the code page of the console.\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPlace, CodePageTest,
+    testing::Values(
+        // Windows would take a look-alike, "Lodz.MNU", another file.
+        CodePageCase{
+            {"-bmo", "?\242d?.MNU", "-f", "S.str"}, {1}, -21, outside_code_page("?\242d?.MNU")},
+        CodePageCase{{"-gl", "-f", "?.TXT"}, {2}, -21, outside_code_page("?.TXT")},
+        CodePageCase{{"-gs", "-f", "M", "-d", "?"}, {4}, -21, outside_code_page("?")},
+        CodePageCase{{"-bl", "w?rd", "-f", "S"}, {1}, -21, outside_code_page("w?rd")},
+        CodePageCase{{"-g?", "-f", "M"}, {0}, -21, outside_code_page("-g?")},
+        // At that word: a failure before it decides, and it decides before a later one.
+        CodePageCase{{"-bl", "-x", "-f", "?"}, {3}, -14, "brivel: Unknown option: -x\n"},
+        CodePageCase{{"-gl", "-f", "?", "-x"}, {2}, -21, outside_code_page("?")},
+        CodePageCase{{"-bl", "-f", "?" + kName259}, {2}, -21, outside_code_page("?" + kName259)},
+        // The checks before the scan come first.
+        CodePageCase{{"-bl", "-f", "S", "x", "?"}, {4}, -2, kSyntax + "x.\n"}));
 
 struct SuccessCase {
   Words words;

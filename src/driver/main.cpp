@@ -1,5 +1,4 @@
 // The program's entry: hands the words after the program's name to the driver.
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -7,7 +6,7 @@
 #include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> words = brivel::command_line_words(argc, argv);
-  const std::vector<std::string_view> views(words.begin(), words.end());
-  brivel::run_program(views);
+  const brivel::CommandLineWords line = brivel::command_line_words(argc, argv);
+  const std::vector<std::string_view> views(line.words.begin(), line.words.end());
+  brivel::run_program(views, line.unheld);
 }

@@ -89,13 +89,15 @@ Status standard_output_failure(const RunSettings& settings) {
 
 }  // namespace
 
-void run_program(std::span<const std::string_view> words) {
+void run_program(std::span<const std::string_view> words, std::span<const std::size_t> unheld) {
+  // Before any file is opened, so that none of them becomes a standard stream.
+  open_missing_standard_streams();
   install_interrupt_handler_or_end();
   if (const Inquiry inquiry = inquiry_of(words); inquiry != Inquiry::kNone) {
     answer_inquiry(inquiry);
   }
   write_banner();
-  CommandLineCheck check = check_command_line(words);
+  CommandLineCheck check = check_command_line(words, unheld);
   if (check.status != status::kSuccess) {
     write_error(check.message);
     exit_with_status(check.status);

@@ -32,6 +32,7 @@ inline constexpr Status kUnknownLetter = -16;
 inline constexpr Status kNoGenerateMode = -17;
 inline constexpr Status kConflictingModes = -18;
 inline constexpr Status kNameTooLong = -19;
+inline constexpr Status kNameOutsideCodePage = -21;
 inline constexpr Status kNoInterruptHandler = -130;
 
 /// The failures of the command line and of the start.
@@ -54,6 +55,7 @@ inline constexpr std::array kDriverFailures = {kNoArguments,
                                                kNoGenerateMode,
                                                kConflictingModes,
                                                kNameTooLong,
+                                               kNameOutsideCodePage,
                                                kNoInterruptHandler};
 
 /// Every failure of the program, table by table.

@@ -31,6 +31,7 @@ inline constexpr Status kNoTargetDirectoryPath = -223;
 inline constexpr Status kGeneratedWriteError = -224;
 inline constexpr Status kGeneratesMenuFile = -225;
 inline constexpr Status kGenerateStandardOutputError = -226;
+inline constexpr Status kFullPathNotWritable = -227;
 
 /// Every failure of the generate command, for the driver's table.
 inline constexpr std::array kGenerateFailures = {
@@ -45,6 +46,7 @@ inline constexpr std::array kGenerateFailures = {
     kPieceNotOpened,        kExtractionReadError,
     kNoWorkingDirectory,    kDirectoryNotChanged,
     kNoTargetDirectoryPath, kGeneratedWriteError,
-    kGeneratesMenuFile,     kGenerateStandardOutputError};
+    kGeneratesMenuFile,     kGenerateStandardOutputError,
+    kFullPathNotWritable};
 
 }  // namespace brivel::status

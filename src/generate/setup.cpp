@@ -1,6 +1,7 @@
 // The set-up of a split (modes 2 and 3): the menu file must hold a wanted header, it is
 // rewound for the pass, the target directory is checked, its full path is captured for
 // option p, and the structure file is named and created.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "generate/names.h"
 #include "platform/console_io.h"
 #include "platform/paths.h"
+#include "readers/readers.h"
 
 namespace brivel {
 namespace {
@@ -48,38 +50,59 @@ Status check_target_directory(Generation& run) {
 }
 
 /// The full path of the target directory, found from inside it; the working directory
-/// is the one of the call again afterwards.
-Status capture_target_path(Generation& run, const std::string& saved) {
+/// is `start` again afterwards, entered by its handle, never by a path text.
+Status capture_target_path(const Generation& run, const HeldDirectory& start, const FullPath& saved,
+                           FullPath& target) {
   if (!change_directory(run.directory)) {
     return report_failure(status::kDirectoryNotChanged,
                           {"brivel: Can not change directory to ", run.directory, ".\n"});
   }
-  const std::optional<std::string> target = working_directory();
-  const bool back = change_directory(saved);
-  if (!target) {
+  const std::optional<FullPath> found = working_directory();
+  const bool back = start.enter();
+  if (!found) {
     return report_failure(status::kNoTargetDirectoryPath,
                           {"brivel: Can not get generated files directory.\n"});
   }
   if (!back) {
-    return report_failure(status::kDirectoryNotChanged,
-                          {"brivel: Can not change back to directory to ", saved, ".\n"});
+    return report_failure(
+        status::kDirectoryNotChanged,
+        {"brivel: Can not change back to directory to ", saved.dos.value_or(saved.shown), ".\n"});
   }
-  run.full_directory = *target;
+  target = *found;
   return status::kSuccess;
 }
 
-/// With option p: the full path of the target directory, or of the working directory.
+/// A name line is one word of one read: four blanks, the path in DOS form, a "\" and an
+/// 8.3 name of at most 12 characters, all within one read's characters but the line end.
+bool fits_name_line(const FullPath& path) {
+  constexpr std::size_t kRoom = kReadLimit - 1 - 4 - 1 - 12;
+  return path.dos && path.dos->size() <= kRoom &&
+         path.dos->find_first_of(" \t") == std::string::npos;
+}
+
+/// With option p: the full path of the target directory, or of the working directory,
+/// which every name line holds.
 Status capture_full_directory(Generation& run) {
   if (!run.with_path) return status::kSuccess;
-  const std::optional<std::string> saved = working_directory();
+  const HeldDirectory start;
+  const std::optional<FullPath> saved = working_directory();
   if (!saved) {
     // The query that failed was to fill the path this message names: it has none.
     return report_failure(status::kNoWorkingDirectory,
                           {"brivel: Can not get current working directory .\n"});
   }
-  run.full_directory = *saved;
-  if (run.directory.empty()) return status::kSuccess;
-  return capture_target_path(run, *saved);
+  FullPath full = *saved;
+  if (!run.directory.empty()) {
+    const Status captured = capture_target_path(run, start, *saved, full);
+    if (captured != status::kSuccess) return captured;
+  }
+  if (!fits_name_line(full)) {
+    return report_failure(
+        status::kFullPathNotWritable,
+        {"brivel: Full path ", full.shown, " can not be written in a structure file.\n"});
+  }
+  run.full_directory = *full.dos;
+  return status::kSuccess;
 }
 
 /// Names the structure file after the menu file and creates it in the target directory.

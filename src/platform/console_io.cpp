@@ -50,6 +50,8 @@ bool take_line_feed_after_cr() {
 
 }  // namespace
 
+void open_missing_standard_streams() { host::open_missing_standard_streams(); }
+
 int read_console_char() {
   check_interrupt();
   flush_output();

@@ -8,6 +8,12 @@
 
 namespace brivel {
 
+/// Opens each standard stream that the program was started without (a closed descriptor,
+/// a missing handle) on the null device: standard input so that it reads as the end of
+/// input, standard output and standard error so that every write to them fails. Before
+/// it, a file that the program opens could become one of them.
+void open_missing_standard_streams();
+
 /// What read_console_char returns at the end of input (or on a read failure).
 inline constexpr int kEndOfInput = -1;
 

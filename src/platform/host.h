@@ -111,6 +111,10 @@ bool commit_replacement(const Replacement& replacement);
 /// Removes the temporary file of `replacement`.
 void remove_replacement(const Replacement& replacement);
 
+/// Opens each standard stream that is missing on the null device: standard input to
+/// read, standard output and standard error to read only, so that writes to them fail.
+void open_missing_standard_streams();
+
 /// The two output streams.
 enum class Stream { kOutput, kError };
 /// Writes `text` to standard output or standard error as a text stream of the host;

@@ -366,6 +366,18 @@ void host::remove_replacement(const Replacement& replacement) {
 
 // The standard streams.
 
+void host::open_missing_standard_streams() {
+  // In order: each closed descriptor is the lowest free one when it is opened.
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", O_RDONLY);
+    if (opened > descriptor) {
+      ::dup2(opened, descriptor);
+      ::close(opened);
+    }
+  }
+}
+
 bool host::write_stream(Stream stream, std::string_view text) {
   // Standard output and standard error are written as they are.
   const int descriptor = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
@@ -392,10 +404,11 @@ bool host::input_is_console() { return ::isatty(STDIN_FILENO) != 0; }
 
 void host::exit_process(int code) { ::_exit(code); }
 
-std::vector<std::string> command_line_words(int argc, char** argv) {
-  // A host may start a program without even its own name (argc 0).
+CommandLineWords command_line_words(int argc, char** argv) {
+  // A host may start a program without even its own name (argc 0). Every word is a name
+  // as it stands.
   if (argc <= 1) return {};
-  return {argv + 1, argv + argc};
+  return {{argv + 1, argv + argc}, {}};
 }
 
 // Conventions.
@@ -420,15 +433,19 @@ PathKind path_kind(std::string_view dos_path) {
   return S_ISDIR(status.st_mode) ? PathKind::kDirectory : PathKind::kOther;
 }
 
-std::optional<std::string> working_directory() {
+std::optional<FullPath> working_directory() {
   // The host's own path length applies, so the buffer grows until the path fits.
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
-  std::string path(buffer.data());
-  std::replace(path.begin(), path.end(), '/', '\\');
+  FullPath path{buffer.data(), std::nullopt};
+  // A "\" of a name would read back as a separator: the DOS form cannot show it.
+  if (path.shown.find('\\') == std::string::npos) {
+    path.dos = path.shown;
+    std::replace(path.dos->begin(), path.dos->end(), '/', '\\');
+  }
   return path;
 }
 
@@ -437,6 +454,26 @@ bool change_directory(std::string_view dos_path) {
   return host && ::chdir(host->c_str()) == 0;
 }
 
+#ifdef O_PATH
+// A directory that may be entered but not listed can still be held.
+constexpr int kDirectoryHold = O_PATH;
+#else
+constexpr int kDirectoryHold = O_RDONLY;
+#endif
+
+HeldDirectory::HeldDirectory() : handle_(::open(".", kDirectoryHold | O_DIRECTORY | O_CLOEXEC)) {}
+
+HeldDirectory::~HeldDirectory() {
+  if (handle_ >= 0) ::close(descriptor_of(handle_));
+}
+
+bool HeldDirectory::enter() const { return handle_ >= 0 && ::fchdir(descriptor_of(handle_)) == 0; }
+
 std::string path_key(std::string_view dos_path) { return std::string(dos_path); }
+
+bool is_superscript_digit(std::string_view text) {
+  // Names are the bytes of the file system, which shows them as UTF-8.
+  return text == "\xc2\xb9" || text == "\xc2\xb2" || text == "\xc2\xb3";
+}
 
 }  // namespace brivel

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/paths.h"
@@ -95,6 +96,36 @@ TEST_F(PosixHostTest, AReplacedFileKeepsItsPermissionBits) {
 TEST_F(PosixHostTest, ADeviceIsWrittenInPlace) {
   replace("/dev/null", "gone\n");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(PosixHostTest, TheCodePageOfNamesIsUtf8) {
+  EXPECT_TRUE(is_superscript_digit("\xc2\xb9"));
+  EXPECT_TRUE(is_superscript_digit("\xc2\xb2"));
+  EXPECT_TRUE(is_superscript_digit("\xc2\xb3"));
+  for (const std::string text : {"1", "\xc2\xb4", "\xfd", "\xc2", "\xc2\xb2\xc2\xb2", ""}) {
+    EXPECT_FALSE(is_superscript_digit(text)) << text;
+  }
+}
+
+TEST_F(PosixHostTest, AHeldDirectoryIsEnteredWhateverBecomesOfItsPath) {
+  fs::create_directories("start");
+  fs::create_directories("other");
+  fs::current_path("start");
+  const HeldDirectory start;
+  fs::current_path("..");
+  fs::rename("start", "moved");
+  fs::rename("other", "start");
+  ASSERT_TRUE(start.enter());
+  EXPECT_EQ(fs::current_path().filename(), "moved");
+}
+
+TEST_F(PosixHostTest, ADirectoryNameWithABackslashHasNoDosForm) {
+  fs::create_directories("x\\y");
+  fs::current_path("x\\y");
+  const std::optional<FullPath> here = working_directory();
+  ASSERT_TRUE(here.has_value());
+  EXPECT_EQ(here->shown, fs::current_path().string());
+  EXPECT_FALSE(here->dos.has_value());
 }
 
 }  // namespace

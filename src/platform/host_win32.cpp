@@ -35,7 +35,8 @@ namespace brivel {
 
 namespace {
 
-// Names at least this long get the prefix that lifts the length limit of a path.
+// Paths whose full path is at least this long get the prefix that lifts the length limit
+// (a directory's own limit is 12 characters below the 259 of a file).
 constexpr std::size_t kLongPath = 240;
 // The longest plain name in a directory (in characters, each one byte of the code page).
 constexpr std::size_t kNameLimit = 255;
@@ -45,6 +46,14 @@ constexpr int kCancelAttempts = 20;
 constexpr DWORD kCancelPause = 10;
 // How long a console read that came back empty waits for the handler's record.
 constexpr DWORD kInterruptWait = 1000;
+
+// The most bytes that one write hands over: a console of Windows before 8 refuses a
+// larger one, and a large write needs its whole buffer locked in memory at once.
+constexpr std::size_t kLargestWrite = std::size_t{64} * 1024;
+// How often a write that failed for want of resources is tried again, and the pause
+// (milliseconds) before each try.
+constexpr int kWriteRetries = 10;
+constexpr DWORD kWritePause = 50;
 
 DWORD install_error = 0;
 HANDLE main_thread = nullptr;
@@ -67,19 +76,29 @@ std::wstring widened(std::string_view bytes) {
   return wide;
 }
 
-/// The bytes in the OEM code page of `wide`.
-std::string narrowed(std::wstring_view wide) {
+/// The bytes in the OEM code page of `wide`, with "?" for each character that the code
+/// page lacks, never a look-alike; `exact` becomes false when there is one.
+std::string narrowed_exactly(std::wstring_view wide, bool& exact) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
+  // UTF-8 holds every character and takes neither the flag nor the default character.
+  const bool utf8 = ::GetOEMCP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL defaulted = FALSE;
+  BOOL* const lacking = utf8 ? nullptr : &defaulted;
+  const char* const question = utf8 ? nullptr : "?";
   const int needed =
-      ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+      ::WideCharToMultiByte(CP_OEMCP, flags, wide.data(), size, nullptr, 0, question, lacking);
   std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
-  ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, bytes.data(), needed, nullptr, nullptr);
+  ::WideCharToMultiByte(CP_OEMCP, flags, wide.data(), size, bytes.data(), needed, question,
+                        lacking);
+  exact = needed > 0 && defaulted == FALSE;
   return bytes;
 }
 
-/// The full path of `wide` with the prefix that lifts the length limit.
-std::wstring without_length_limit(const std::wstring& wide) {
+/// `wide` as it is, or, when its full path reaches the length limit (a long name, or a
+/// short one in a deep directory), that full path with the prefix that lifts the limit.
+std::wstring within_length_limit(const std::wstring& wide) {
   if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
@@ -87,17 +106,24 @@ std::wstring without_length_limit(const std::wstring& wide) {
   const DWORD made = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
   if (made == 0 || made >= needed) return wide;
   full.resize(made);
+  if (full.size() < kLongPath) return wide;
   // A network name \\server\share takes the prefix of its own.
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+}
+
+/// `path` without the prefix that lifts the length limit, as Windows shows a path.
+std::wstring short_form(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
 }
 
 /// The wide name of `dos_path` for the file system; nothing when it holds a NUL byte,
 /// which names no file.
 std::optional<std::wstring> wide_path(std::string_view dos_path) {
   if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
-  std::wstring wide = widened(dos_path);
-  return wide.size() >= kLongPath ? without_length_limit(wide) : wide;
+  return within_length_limit(widened(dos_path));
 }
 
 host::Handle handle_number(HANDLE handle) {
@@ -259,12 +285,26 @@ std::ptrdiff_t read_handle(HANDLE handle, char* data, std::size_t size, bool may
   }
 }
 
+/// True for the failures that Windows documents for a write that it could not serve just
+/// then: the buffer could not be locked in memory, or the system lacked the resources.
+bool is_passing_failure(DWORD error) {
+  return error == ERROR_NOT_ENOUGH_QUOTA || error == ERROR_WORKING_SET_QUOTA ||
+         error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_NOT_ENOUGH_MEMORY;
+}
+
+/// Writes all `size` bytes in parts that every handle takes, each part again after a
+/// short pause when it failed only for want of resources; false on a failure that stays.
 bool write_handle(HANDLE handle, const char* data, std::size_t size) {
+  int retries = 0;
   while (size > 0) {
     check_interrupt();
     DWORD written = 0;
-    const auto part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (::WriteFile(handle, data, part, &written, nullptr) == 0) return false;
+    const auto part = static_cast<DWORD>(std::min<std::size_t>(size, kLargestWrite));
+    if (::WriteFile(handle, data, part, &written, nullptr) == 0) {
+      if (!is_passing_failure(::GetLastError()) || ++retries > kWriteRetries) return false;
+      ::Sleep(kWritePause);
+      continue;
+    }
     data += written;
     size -= written;
   }
@@ -446,6 +486,17 @@ void host::remove_replacement(const Replacement& replacement) {
 
 // The standard streams.
 
+void host::open_missing_standard_streams() {
+  for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    // Read access only: a write to the null device opened so fails.
+    const HANDLE null_device = ::CreateFileW(L"NUL", GENERIC_READ, kShareAll, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) ::SetStdHandle(stream, null_device);
+  }
+}
+
 bool host::write_stream(Stream stream, std::string_view text) {
   const HANDLE handle =
       ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -498,14 +549,42 @@ PathKind path_kind(std::string_view dos_path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kOther;
 }
 
-std::optional<std::string> working_directory() {
+std::optional<FullPath> working_directory() {
   const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return std::nullopt;
   std::wstring wide(needed, L'\0');
   const DWORD made = ::GetCurrentDirectoryW(needed, wide.data());
   if (made == 0 || made >= needed) return std::nullopt;
   wide.resize(made);
-  return narrowed(wide);
+  // Paths are native: the DOS form is the host's, when the code page holds it.
+  bool exact = true;
+  FullPath path{narrowed_exactly(wide, exact), std::nullopt};
+  if (exact) path.dos = path.shown;
+  return path;
+}
+
+// Held without delete sharing, as Windows holds a working directory: it can be neither
+// renamed nor removed meanwhile.
+HeldDirectory::HeldDirectory()
+    : handle_(handle_number(::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))) {}
+
+HeldDirectory::~HeldDirectory() {
+  if (handle_ != host::kNoHandle) ::CloseHandle(handle_of(handle_));
+}
+
+bool HeldDirectory::enter() const {
+  // Windows enters a directory by its path only: the one that the handle has.
+  if (handle_ == host::kNoHandle) return false;
+  const HANDLE directory = handle_of(handle_);
+  const DWORD needed = ::GetFinalPathNameByHandleW(directory, nullptr, 0, FILE_NAME_NORMALIZED);
+  if (needed == 0) return false;
+  std::wstring path(needed, L'\0');
+  const DWORD made =
+      ::GetFinalPathNameByHandleW(directory, path.data(), needed, FILE_NAME_NORMALIZED);
+  if (made == 0 || made >= needed) return false;
+  path.resize(made);
+  return ::SetCurrentDirectoryW(short_form(path).c_str()) != 0;
 }
 
 bool change_directory(std::string_view dos_path) {
@@ -523,14 +602,23 @@ std::string path_key(std::string_view dos_path) {
   return key;
 }
 
+bool is_superscript_digit(std::string_view text) {
+  const std::wstring wide = widened(text);
+  return wide == L"\u00b9" || wide == L"\u00b2" || wide == L"\u00b3";
+}
+
 // The command line.
 
-std::vector<std::string> command_line_words(int /*argc*/, char** /*argv*/) {
+CommandLineWords command_line_words(int /*argc*/, char** /*argv*/) {
   // The words as Windows holds them (wide), in the OEM code page like every name.
   int count = 0;
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<std::string> result;
-  for (int i = 1; words != nullptr && i < count; ++i) result.push_back(narrowed(words[i]));
+  CommandLineWords result;
+  for (int i = 1; words != nullptr && i < count; ++i) {
+    bool exact = true;
+    result.words.push_back(narrowed_exactly(words[i], exact));
+    if (!exact) result.unheld.push_back(result.words.size() - 1);
+  }
   ::LocalFree(words);
   return result;
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/console_io.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
@@ -86,10 +88,12 @@ TEST(WindowsHostTest, WorkingDirectoryIsAFullPathWithItsDrive) {
   const Scratch dir;
   const fs::path start = fs::current_path();
   ASSERT_TRUE(change_directory(dir.dos()));
-  const std::optional<std::string> here = working_directory();
+  const std::optional<FullPath> here = working_directory();
   fs::current_path(start);
   ASSERT_TRUE(here.has_value());
-  EXPECT_EQ(path_key(*here), path_key(dir.dos()));
+  ASSERT_TRUE(here->dos.has_value());
+  EXPECT_EQ(path_key(*here->dos), path_key(dir.dos()));
+  EXPECT_EQ(here->shown, *here->dos);
 }
 
 /// The wide name of `dos_path` with the prefix that lifts the length limit.
@@ -115,6 +119,79 @@ TEST(WindowsHostTest, PathsLongerThan259CharactersWork) {
   for (std::size_t level = levels.size() - 1; level > 0; --level) {
     ::RemoveDirectoryW(unlimited(levels[level]).c_str());
   }
+}
+
+TEST(WindowsHostTest, AShortNameInADeepDirectoryWorks) {
+  const Scratch dir;
+  std::string deep = dir.dos();
+  while (deep.size() <= 300) {
+    deep = join_dos_path(deep, std::string(40, 'd'));
+    ASSERT_NE(::CreateDirectoryW(unlimited(deep).c_str(), nullptr), 0);
+  }
+  const fs::path start = fs::current_path();
+  ASSERT_TRUE(change_directory(deep));
+  // The name as typed is short; its full path decides.
+  write_text("A.mnu", "short\n");
+  EXPECT_TRUE(path_exists("A.mnu"));
+  EXPECT_EQ(first_line("A.mnu"), "short\n");
+  EXPECT_EQ(path_kind(".\\A.mnu"), PathKind::kOther);
+  ::DeleteFileW(unlimited(join_dos_path(deep, "A.mnu")).c_str());
+  ASSERT_TRUE(change_directory(start.string()));
+  for (; deep.size() > dir.dos().size(); deep.resize(deep.rfind('\\'))) {
+    ::RemoveDirectoryW(unlimited(deep).c_str());
+  }
+}
+
+TEST(WindowsHostTest, AHeldDirectoryIsEnteredAgain) {
+  const Scratch dir;
+  const fs::path start = fs::current_path();
+  fs::create_directories(dir / "start");
+  ASSERT_TRUE(change_directory(dir / "start"));
+  std::optional<FullPath> here;
+  {
+    // Windows itself refuses to rename or remove it meanwhile; wine does not.
+    const HeldDirectory held;
+    ASSERT_TRUE(change_directory(dir.dos()));
+    EXPECT_TRUE(held.enter());
+    here = working_directory();
+  }
+  fs::current_path(start);
+  ASSERT_TRUE(here.has_value());
+  EXPECT_EQ(path_key(here->shown), path_key(dir / "start"));
+}
+
+TEST(WindowsHostTest, SuperscriptDigitsAreThoseOfTheOemCodePage) {
+  for (const wchar_t digit : {L'\u00b9', L'\u00b2', L'\u00b3'}) {
+    char bytes[4] = {};
+    BOOL lacking = FALSE;
+    const int made =
+        ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, &digit, 1, bytes, 4, "?", &lacking);
+    const std::string text(bytes, static_cast<std::size_t>(std::max(made, 0)));
+    EXPECT_EQ(is_superscript_digit(text), lacking == FALSE) << static_cast<int>(digit);
+  }
+  EXPECT_FALSE(is_superscript_digit("2"));
+  EXPECT_FALSE(is_superscript_digit("\xc2\xb2")) << "two characters of the code page";
+}
+
+TEST(WindowsHostTest, AMissingStandardHandleIsTheNullDevice) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, nullptr);
+  ::SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
+  open_missing_standard_streams();
+  const HANDLE null_input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE null_error = ::GetStdHandle(STD_ERROR_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, input);
+  ::SetStdHandle(STD_ERROR_HANDLE, error);
+  ASSERT_NE(null_input, nullptr);
+  ASSERT_NE(null_error, INVALID_HANDLE_VALUE);
+  char byte = 0;
+  DWORD count = 1;
+  EXPECT_NE(::ReadFile(null_input, &byte, 1, &count, nullptr), 0);
+  EXPECT_EQ(count, 0u) << "the end of input at once";
+  EXPECT_EQ(::WriteFile(null_error, "x", 1, &count, nullptr), 0) << "every write fails";
+  ::CloseHandle(null_input);
+  ::CloseHandle(null_error);
 }
 
 TEST(WindowsHostTest, NamesAreBytesOfTheOemCodePage) {

@@ -3,6 +3,7 @@
 // form, whatever that is.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +28,40 @@ enum class PathKind { kMissing, kDirectory, kOther };
 /// anything else.
 PathKind path_kind(std::string_view dos_path);
 
-/// The full path of the working directory in DOS form (a "/" of the host shown as "\"),
-/// or nothing if the host cannot tell it.
-std::optional<std::string> working_directory();
+/// The full path of a directory as the host shows it and in DOS form.
+struct FullPath {
+  std::string shown;  ///< the host's own form, as the user's shell shows it
+  /// Each "/" of the host as "\"; nothing when the DOS form cannot show the path: a name
+  /// that holds a "\" (POSIX), a character that the code page of names lacks (Windows).
+  std::optional<std::string> dos;
+};
+
+/// The full path of the working directory, or nothing if the host cannot tell it.
+std::optional<FullPath> working_directory();
 
 /// Changes the working directory to `dos_path`; false if it cannot.
 bool change_directory(std::string_view dos_path);
+
+/// The working directory of the moment it is made, held open, so that the program can
+/// return to that directory whatever happens to its path meanwhile; let go when it goes.
+class HeldDirectory {
+ public:
+  HeldDirectory();
+  ~HeldDirectory();
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+
+  /// Makes the held directory the working directory again; false if it cannot (or none
+  /// could be held).
+  bool enter() const;
+
+ private:
+  std::intptr_t handle_;  // the host's handle of the directory, or -1 for none
+};
+
+/// True when `text` is one superscript digit (one, two or three) of the code page in
+/// which names are bytes on this host; false where the code page has none of them.
+bool is_superscript_digit(std::string_view text);
 
 /// The form of `dos_path` under which two names of one file compare equal as far as the
 /// names tell: on a host whose names are case-blind, two spellings of one name are one.

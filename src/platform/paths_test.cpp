@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace brivel {
 namespace {
@@ -49,7 +50,9 @@ TEST(PathsTest, WorkingDirectoryIsShownInDosFormAndCanBeChanged) {
   ASSERT_TRUE(change_directory(dir.string() + "\\sub"));
   std::string expected = fs::current_path().string();
   for (char& c : expected) c = c == '/' ? '\\' : c;
-  EXPECT_EQ(working_directory(), expected);
+  const std::optional<FullPath> here = working_directory();
+  ASSERT_TRUE(here.has_value());
+  EXPECT_EQ(here->dos, expected);
   EXPECT_FALSE(change_directory(dir.string() + "\\missing"));
   ASSERT_TRUE(change_directory(start.string()));
   fs::remove_all(dir);
