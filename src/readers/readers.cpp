@@ -118,20 +118,21 @@ struct StretchFacts {
 /// tests of many bytes at once.
 template <bool headers>
 StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t end) {
-  // Byte-wide flags keep the test as wide as the bytes it tests.
-  unsigned char stopped = 0;
-  unsigned char lone = 0;
-  // Bitwise operations only: a && would be a branch, and no loop of many bytes at once.
+  // Byte-wide flags in one byte (a stop, a lone LF) keep the test as wide as the bytes it
+  // tests; bitwise operations only, as a && would be a branch.
+  constexpr unsigned char kStop = 1;
+  constexpr unsigned char kLone = 2;
+  unsigned char found = 0;
   for (std::size_t at = start; at < end; ++at) {
     const unsigned char nul = text[at] == kEmptyingByte;
     const unsigned char star = text[at] == kSubmenuMark[1];
     const unsigned char star_before = text[at - 1] == kSubmenuMark[0];
     const unsigned char lf = text[at] == '\n';
     const unsigned char cr_before = text[at - 1] == '\r';
-    stopped |= nul | (static_cast<unsigned char>(headers) & star & star_before);
-    lone |= lf & (cr_before ^ 1);
+    const unsigned char stop = nul | (static_cast<unsigned char>(headers) & star & star_before);
+    found |= stop | static_cast<unsigned char>((lf & (cr_before ^ 1)) * kLone);
   }
-  return {stopped != 0, lone != 0};
+  return {(found & kStop) != 0, (found & kLone) != 0};
 }
 
 /// Where the first byte of `text` that stops a run stands, or the size of `text`; sets
