@@ -180,7 +180,8 @@ def round_ratio(times, side, over, who="brivel"):
 
 def spread(times, side, over):
     """The middle half of the ratios of the rounds, as "low-high"."""
-    quartiles = statistics.quantiles(round_ratios(times, side, over), n=4)
+    ratios = round_ratios(times, side, over)
+    quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else ratios * 3
     return "%.2f-%.2f" % (quartiles[0], quartiles[2])
 
 
@@ -279,7 +280,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="directory of brivel and the floors")
     parser.add_argument("--work", required=True, help="scratch directory on a disk")
-    parser.add_argument("--pairs", type=int, default=15, help="rounds of runs (15)")
+    parser.add_argument("--pairs", type=int, default=15, choices=range(1, 1000), metavar="N",
+                        help="rounds of runs, 1 to 999 (15)")
     parser.add_argument("--size", type=float, default=50, help="size of each menu file, MiB")
     parser.add_argument("--seed", type=int, default=1, help="seed of the menu files (1)")
     parser.add_argument("--shapes", default="1234", help="which of the four shapes (1234)")
