@@ -281,8 +281,14 @@ class OutputNameTest : public ConsoleTest {
   }
 
   static void call(Dialogue& d) {
+    // The dialogue's own part: every name that it settles opens.
+    struct : NameOpener {
+      NameOpen open(const std::string& /*path*/, bool /*is_new*/) override {
+        return NameOpen::kOpened;
+      }
+    } opener;
     d.chosen = choose_output_name({d.kind, d.proposal, d.extension, d.directory, d.header},
-                                  OverwriteRule(d.overwrite));
+                                  OverwriteRule(d.overwrite), opener);
   }
 
   /// Expects the dialogue to end the run with `reason` after writing `output`.
@@ -309,6 +315,27 @@ TEST_F(OutputNameTest, WorkedExample) {
   EXPECT_EQ(d.chosen.plain_name, "MAIN2.mnu");
   EXPECT_EQ(d.output, "\nOutput menu file C:\\MENUS\\MAIN.mnu exists - overwrite <n>: " +
                           replaced() + "\nEntered filename MAINMENU2 to long\n" + replaced());
+}
+
+// Without o, a file made between the existence test and the open of a new file is asked
+// about, and replaced only when the user says so.
+TEST_F(OutputNameTest, AFileMadeSinceTheExistenceTestIsAskedAbout) {
+  struct : NameOpener {
+    NameOpen open(const std::string& path, bool is_new) override {
+      opens.push_back(path + (is_new ? " new" : " in place"));
+      return is_new ? NameOpen::kExists : NameOpen::kOpened;
+    }
+    std::vector<std::string> opens;
+  } opener;
+  type("y\n");
+  ChosenName chosen;
+  const std::string output = output_of([&] {
+    chosen = choose_output_name({"output menu", "SUB", ".mnu", "OUT", "**SUB\n"},
+                                OverwriteRule(false), opener);
+  });
+  EXPECT_EQ(chosen.path, "OUT\\SUB.mnu");
+  EXPECT_EQ(output, "\nOutput menu file OUT\\SUB.mnu exists - overwrite <n>: \n");
+  EXPECT_EQ(opener.opens, (std::vector<std::string>{"OUT\\SUB.mnu new", "OUT\\SUB.mnu in place"}));
 }
 
 TEST_F(OutputNameTest, NewFileIsChosenSilently) {

@@ -1,56 +1,73 @@
-// A flat hash table of 64-bit keys with linear probing, kept at most four fifths full:
-// fuller than usual, as memory counts for more here than a few more probes. A split into
-// 150,000 pieces keeps its peak memory under 5 MiB this way; a set of the paths
-// themselves took 20 MiB.
+// The record of the files of a run: hashes of identities, checked against the change time
+// of the file that a hash is found for, and a few identities and places kept whole.
 
 #include "console/created_files.h"
 
-#include <functional>
-#include <string>
-#include <utility>
+#include <algorithm>
 
 #include "platform/paths.h"
 
 namespace brivel {
 namespace {
 
-constexpr std::size_t kFirstSize = 16;
-
-/// The key of a path: two names of one file, as far as the names tell, share it.
-std::uint64_t key_of(std::string_view path) {
-  const std::uint64_t hash = std::hash<std::string>{}(path_key(path));
-  return hash == 0 ? 1 : hash;
+std::uint32_t identity_hash(const FileIdentity& identity) {
+  const std::uint64_t mixed =
+      (identity.index ^ (identity.volume * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
+  return static_cast<std::uint32_t>(mixed >> 32);
 }
 
-/// The slot of `key` in `slots`, or the empty slot where it would go.
-std::size_t slot_of(const std::vector<std::uint64_t>& slots, std::uint64_t key) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(key) & mask;
-  while (slots[slot] != 0 && slots[slot] != key) slot = (slot + 1) & mask;
-  return slot;
-}
-
-/// Doubles `slots` and places every key again.
-void grow(std::vector<std::uint64_t>& slots) {
-  const std::vector<std::uint64_t> previous = std::move(slots);
-  slots.assign(previous.empty() ? kFirstSize : previous.size() * 2, 0);
-  for (const std::uint64_t key : previous) {
-    if (key != 0) slots[slot_of(slots, key)] = key;
-  }
+/// The last name of `place`, a host path.
+std::string_view last_name(std::string_view place) {
+  std::size_t start = place.size();
+  while (start > 0 && place[start - 1] != '/' && place[start - 1] != '\\') --start;
+  return place.substr(start);
 }
 
 }  // namespace
 
-void CreatedFiles::insert(std::string_view path) {
-  const std::uint64_t key = key_of(path);
-  if (5 * (count_ + 1) > 4 * slots_.size()) grow(slots_);
-  std::uint64_t& slot = slots_[slot_of(slots_, key)];
-  if (slot == 0) ++count_;
-  slot = key;
+void CreatedFiles::record(const TextWriter& file) {
+  const WriterStart start = file.start();
+  if (start == WriterStart::kMade && !started_) {
+    started_ = true;
+    start_ = file.changed_at_open();
+  }
+  // An emptied file changed at the open, after the first file that the run made.
+  if (start == WriterStart::kMade || (start == WriterStart::kEmptied && started_)) {
+    written_.insert(identity_hash(file.identity()));
+  } else {
+    kept_.push_back(file.identity());
+  }
 }
 
-bool CreatedFiles::contains(std::string_view path) const {
-  return !slots_.empty() && slots_[slot_of(slots_, key_of(path))] != 0;
+void CreatedFiles::hold(std::string_view dos_path) {
+  const NameTarget target = look_up_name(dos_path);
+  if (target.found) {
+    kept_.push_back(target.identity);
+  } else if (!target.place.empty()) {
+    held_.push_back(target.place);
+  }
+}
+
+bool CreatedFiles::holds_file(const NameTarget& target) const {
+  if (std::find(kept_.begin(), kept_.end(), target.identity) != kept_.end()) return true;
+  return started_ && target.changed >= start_ && written_.contains(identity_hash(target.identity));
+}
+
+bool CreatedFiles::holds_place(const std::string& place) const {
+  return !place.empty() && std::find(held_.begin(), held_.end(), place) != held_.end();
+}
+
+bool CreatedFiles::contains(std::string_view dos_path, bool exists) const {
+  if (!exists) {
+    // Where no entry stands, only a held place can be meant, and it would have this name.
+    const std::string_view name = last_name(dos_path);
+    const bool named = std::any_of(held_.begin(), held_.end(), [&](const std::string& place) {
+      return same_dos_name(last_name(place), name);
+    });
+    return named && holds_place(look_up_name(dos_path).place);
+  }
+  const NameTarget target = look_up_name(dos_path);
+  return target.found ? holds_file(target) : holds_place(target.place);
 }
 
 }  // namespace brivel

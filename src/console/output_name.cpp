@@ -141,28 +141,40 @@ void ask_for_replacement(std::string& name) {
 /// The answer of a dialogue that settled no name, for `why`.
 ChosenName no_name(NameOutcome why) { return {.outcome = why, .path = {}, .plain_name = {}}; }
 
-/// Runs one pass on `name`: the name that it settles, or nothing when the name is refused
-/// or the user declines to replace its file.
+/// Runs one pass on `name`: the name that it settles and opens, or nothing when the name
+/// is refused or the user declines to replace its file.
 std::optional<ChosenName> settle_in_pass(const NameRequest& request, const OverwriteRule& overwrite,
-                                         std::string& name, int pass) {
+                                         NameOpener& opener, std::string& name, int pass) {
   cut_to_base_name(name);
   if (report_refusal(request, name, pass)) return std::nullopt;
   std::string plain_name = name + std::string(request.extension);
   std::string path = join_dos_path(request.directory, plain_name);
-  // The rule first: with o, a name that this run has not made needs no existence test.
-  const bool accepted = overwrite.replaces_without_asking(path) || !path_exists(path) ||
-                        user_agrees_to_overwrite(request, path, pass);
-  if (!accepted) return std::nullopt;
-  return ChosenName{NameOutcome::kChosen, std::move(path), std::move(plain_name)};
+  bool exists = path_exists(path);
+  for (;;) {
+    if (overwrite.asks_about(path, exists) && !user_agrees_to_overwrite(request, path, pass)) {
+      return std::nullopt;
+    }
+    switch (opener.open(path, !exists)) {
+      case NameOpen::kOpened:
+        return ChosenName{NameOutcome::kChosen, std::move(path), std::move(plain_name)};
+      case NameOpen::kFailed:
+        return no_name(NameOutcome::kOpenFailed);
+      case NameOpen::kExists:
+        break;
+    }
+    // A file made since the existence test is asked about as any other.
+    exists = true;
+  }
 }
 
 }  // namespace
 
-ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite) {
+ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite,
+                              NameOpener& opener) {
   if (request.proposal.empty()) return no_name(NameOutcome::kEmptyProposal);
   std::string name(request.proposal);
   for (int pass = 1; pass <= kPasses; ++pass) {
-    if (std::optional<ChosenName> chosen = settle_in_pass(request, overwrite, name, pass)) {
+    if (std::optional<ChosenName> chosen = settle_in_pass(request, overwrite, opener, name, pass)) {
       return *std::move(chosen);
     }
     // The answer after the last pass is read, so an empty one still ends the run, but

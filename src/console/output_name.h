@@ -6,26 +6,47 @@
 #include <string_view>
 
 #include "console/created_files.h"
+#include "platform/text_file.h"
 
 namespace brivel {
 
-/// Which existing files the dialogue replaces without a question: with the overwrite flag,
-/// every one but the files that this run has created itself, which are asked about as if
-/// the flag were clear (two headers with the same first word).
+/// Which files the dialogue asks about before they are replaced: without the overwrite
+/// flag every existing one; with it only the files that this run has written itself (two
+/// headers with the same first word), by any name, as if the flag were clear. A name that
+/// the run holds (the structure file's, where no file stands yet) is asked about as well.
 class OverwriteRule {
  public:
   /// The rule of the overwrite flag `overwrite`.
   explicit OverwriteRule(bool overwrite) : overwrite_(overwrite) {}
-  /// Remembers that this run has created `path`.
-  void record_created(const std::string& path) { created_.insert(path); }
-  /// True when the existing file `path` is replaced without a question.
-  bool replaces_without_asking(const std::string& path) const {
-    return overwrite_ && !created_.contains(path);
+  /// Remembers the file that this run has opened as `file` to write.
+  void record_written(const TextWriter& file) { written_.record(file); }
+  /// Remembers that the name `path` is this run's (the structure file's).
+  void hold_name(std::string_view path) { written_.hold(path); }
+  /// True when the user is asked before the file of `path` is written; `exists` is what
+  /// the existence test found.
+  bool asks_about(const std::string& path, bool exists) const {
+    if (exists && !overwrite_) return true;
+    return written_.contains(path, exists);
   }
 
  private:
   bool overwrite_;
-  CreatedFiles created_;
+  CreatedFiles written_;
+};
+
+/// What became of the open of a name that the dialogue settled.
+enum class NameOpen { kOpened, kExists, kFailed };
+
+/// Opens the file of a name that the dialogue has settled, as its caller wants it.
+class NameOpener {
+ public:
+  /// Opens the file of `path`: as a new file when `is_new` (the existence test found none
+  /// there), and then kExists when one stands there after all, made meanwhile, so that
+  /// the dialogue asks about it. kFailed when the open failed and the opener has told why.
+  virtual NameOpen open(const std::string& path, bool is_new) = 0;
+
+ protected:
+  ~NameOpener() = default;
 };
 
 /// One question to the output file name dialogue.
@@ -42,6 +63,7 @@ enum class NameOutcome {
   kChosen,            ///< a name is settled
   kNoAcceptableName,  ///< five passes settled none
   kEmptyProposal,     ///< nothing was proposed, and nothing was asked
+  kOpenFailed,        ///< a name was settled, and its open failed
 };
 
 /// The dialogue's answer; the names are empty unless a name was chosen.
@@ -54,8 +76,10 @@ struct ChosenName {
 };
 
 /// Turns `request.proposal` into a usable output file name, asking at the console when it
-/// is refused or the file exists (at most five passes). `overwrite` tells which existing
-/// files are accepted without a question. An empty or invalid answer ends the run.
-ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite);
+/// is refused or the file exists (at most five passes), and opens its file with `opener`.
+/// `overwrite` tells which existing files are accepted without a question. An empty or
+/// invalid answer ends the run.
+ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite,
+                              NameOpener& opener);
 
 }  // namespace brivel

@@ -61,14 +61,17 @@ Status record_piece(Pass& pass, bool header_file, std::string_view plain_name) {
 Status start_piece(Pass& pass) {
   const bool header_file = !pass.header_seen;
   const std::string_view kind = header_file ? "header" : "output menu";
-  const ChosenName name = choose_generated_name(pass.run, kind, header_file ? ".mnh" : ".mnu",
-                                                pass.proposal, pass.shown_header);
+  Status failure = status::kSuccess;
+  const ChosenName name =
+      open_generated(pass.run, pass.output,
+                     {kind, header_file ? ".mnh" : ".mnu", pass.proposal, pass.shown_header,
+                      status::kPieceNotOpened, "brivel: Can not open ", " file for writing.\n"},
+                     failure);
+  if (failure != status::kSuccess) return failure;
   if (!name.chosen()) {
     return report_failure(status::kNoPieceName, {"brivel: Can not make ", kind, " filename.\n"});
   }
-  const Status opened = open_generated(pass.run, pass.output, name, status::kPieceNotOpened,
-                                       "brivel: Can not open ", " file for writing.\n");
-  return opened != status::kSuccess ? opened : record_piece(pass, header_file, name.plain_name);
+  return record_piece(pass, header_file, name.plain_name);
 }
 
 Status handle_ordinary_line(Pass& pass) {
@@ -98,17 +101,19 @@ Status record_wanted_menu(Pass& pass, std::string_view plain_name) {
 /// A wanted header starts a menu file named after it, replacing any open output file.
 Status start_wanted_menu(Pass& pass) {
   Generation& run = pass.run;
+  const Status open_failure =
+      pass.output.file.is_open() ? status::kWantedMenuNotReopened : status::kWantedMenuNotOpened;
+  Status failure = status::kSuccess;
   const ChosenName name =
-      choose_generated_name(run, "output menu", ".mnu", pass.proposal, run.line);
+      open_generated(run, pass.output,
+                     {"output menu", ".mnu", pass.proposal, run.line, open_failure,
+                      "brivel: Can not open menu file ", " for writing.\n"},
+                     failure);
+  if (failure != status::kSuccess) return failure;
   if (!name.chosen()) {
     return report_failure(status::kNoWantedMenuName,
                           {"brivel: Can not make output menu filename.\n"});
   }
-  const Status open_failure =
-      pass.output.file.is_open() ? status::kWantedMenuNotReopened : status::kWantedMenuNotOpened;
-  const Status opened = open_generated(run, pass.output, name, open_failure,
-                                       "brivel: Can not open menu file ", " for writing.\n");
-  if (opened != status::kSuccess) return opened;
   write_output(run.mode == GenerateMode::kMainMenus ? "Writing main menu file: "
                                                     : "Writing submenu file: ");
   write_output(pass.output.path + ".\n");

@@ -1,5 +1,6 @@
 // The files that generation writes: their names through the output file name dialogue,
 // their opening, and every write and close checked, so that a full disk is a failure.
+#include <initializer_list>
 #include <string>
 
 #include "console/output_name.h"
@@ -22,34 +23,71 @@ ReaderResult wanted_header(GenerateMode mode) {
   return mode == GenerateMode::kMainMenus ? kMainMenuHeader : kSubmenuHeader;
 }
 
-ChosenName choose_generated_name(const Generation& run, std::string_view kind,
-                                 std::string_view extension, std::string_view proposal,
-                                 std::string_view header) {
-  return choose_output_name({kind, proposal, extension, run.directory, header}, run.overwrite);
-}
+namespace {
 
-Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& name,
-                      Status open_failure, std::string_view opening, std::string_view closing) {
-  const std::string& path = name.path;
-  if (const Status closed = close_generated(target); closed != status::kSuccess) return closed;
+/// Opens the files of the names that the dialogue settles for `target`.
+class GeneratedOpener final : public NameOpener {
+ public:
+  GeneratedOpener(Generation& run, GeneratedFile& target, const GeneratedRequest& request)
+      : run_(run), target_(target), request_(request) {}
+
+  NameOpen open(const std::string& path, bool is_new) override;
+  /// The status of the failure that the last open reported, or 0.
+  Status failure() const { return failure_; }
+
+ private:
+  /// Reports the failure `status` with `message`; returns kFailed.
+  NameOpen fail(Status status, std::initializer_list<std::string_view> message) {
+    failure_ = report_failure(status, message);
+    return NameOpen::kFailed;
+  }
+
+  Generation& run_;
+  GeneratedFile& target_;
+  const GeneratedRequest& request_;
+  Status failure_ = status::kSuccess;
+};
+
+NameOpen GeneratedOpener::open(const std::string& path, bool is_new) {
+  if (const Status closed = close_generated(target_); closed != status::kSuccess) {
+    failure_ = closed;
+    return NameOpen::kFailed;
+  }
   // Emptying the menu file would lose the very lines that are being split. The structure
   // file replaces the file of its name only when the split succeeds; pieces are written
-  // in place.
-  const bool structure = &target == &run.structure;
-  const WriterOpen opened = structure ? target.file.open_replacing(path, run.menu)
-                                      : target.file.open_sparing(path, run.menu);
+  // in place, and a piece that the existence test found missing is made as a new file.
+  const bool structure = &target_ == &run_.structure;
+  TextWriter& file = target_.file;
+  const WriterOpen opened = structure ? file.open_replacing(path, run_.menu)
+                            : is_new  ? file.open_new(path)
+                                      : file.open_sparing(path, run_.menu);
   switch (opened) {
     case WriterOpen::kOpened:
       break;
+    case WriterOpen::kExists:
+      return NameOpen::kExists;
     case WriterOpen::kSpared:
-      return report_failure(status::kGeneratesMenuFile,
-                            {"brivel: ", path, " is the menu file being split.\n"});
+      return fail(status::kGeneratesMenuFile,
+                  {"brivel: ", path, " is the menu file being split.\n"});
     case WriterOpen::kFailed:
-      return report_failure(open_failure, {opening, path, closing});
+      return fail(request_.open_failure, {request_.opening, path, request_.closing});
   }
-  target.path = path;
-  run.overwrite.record_created(path);
-  return status::kSuccess;
+  target_.path = path;
+  run_.overwrite.record_written(file);
+  if (structure) run_.overwrite.hold_name(path);
+  return NameOpen::kOpened;
+}
+
+}  // namespace
+
+ChosenName open_generated(Generation& run, GeneratedFile& target, const GeneratedRequest& request,
+                          Status& failure) {
+  GeneratedOpener opener(run, target, request);
+  ChosenName name = choose_output_name(
+      {request.kind, request.proposal, request.extension, run.directory, request.header},
+      run.overwrite, opener);
+  failure = opener.failure();
+  return name;
 }
 
 Status write_generated(GeneratedFile& target, std::string_view text) {

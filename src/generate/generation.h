@@ -56,19 +56,27 @@ Status set_up_generation(Generation& run);
 /// file of the run when it succeeds.
 Status extract_menus(Generation& run);
 
-/// Settles the name of the next generated file of `kind` from `proposal` in the target
-/// directory through the output file name dialogue; `header` is shown when the proposal is
-/// too long. A file this run already created is never replaced without a question.
-ChosenName choose_generated_name(const Generation& run, std::string_view kind,
-                                 std::string_view extension, std::string_view proposal,
-                                 std::string_view header);
+/// What names and opens a generated file: the dialogue's question, and the status and
+/// the message (`opening`, the path, `closing`) of a failed open.
+struct GeneratedRequest {
+  std::string_view kind;
+  std::string_view extension;
+  std::string_view proposal;
+  std::string_view header;  // shown when the proposal is too long
+  Status open_failure;
+  std::string_view opening;
+  std::string_view closing;
+};
 
-/// Opens the file of the settled `name` for writing as `target`, closing what `target` had
-/// open first. The structure file is written under a temporary name until the pass
-/// succeeds; pieces are written in place. Refuses the menu file being split (-225);
-/// reports a failed open as `opening`, the path and `closing`, and returns `open_failure`.
-Status open_generated(Generation& run, GeneratedFile& target, const ChosenName& name,
-                      Status open_failure, std::string_view opening, std::string_view closing);
+/// Settles the name of the next generated file through the output file name dialogue in
+/// the target directory and opens it for writing as `target`, closing what `target` had
+/// open first. A file this run already wrote is never replaced without a question. The
+/// structure file is written under a temporary name until the pass succeeds; pieces are
+/// written in place, a new one created as new. Returns the dialogue's answer; `failure`
+/// is the status of a failure that has been reported (the menu file being split, -225; a
+/// failed open; a failed close), and stays 0 otherwise.
+ChosenName open_generated(Generation& run, GeneratedFile& target, const GeneratedRequest& request,
+                          Status& failure);
 
 /// Writes `text` to `target`; -224 with its message when a write to it has failed.
 Status write_generated(GeneratedFile& target, std::string_view text);

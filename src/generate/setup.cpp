@@ -107,15 +107,17 @@ Status capture_full_directory(Generation& run) {
 
 /// Names the structure file after the menu file and creates it in the target directory.
 Status create_structure_file(Generation& run) {
+  const std::string proposal(cut_at_first_dot(name_after_directory(run.menu_name)));
+  Status failure = status::kSuccess;
   const ChosenName name =
-      choose_generated_name(run, "structure", ".str",
-                            cut_at_first_dot(name_after_directory(run.menu_name)), run.menu_name);
+      open_generated(run, run.structure,
+                     {"structure", ".str", proposal, run.menu_name, status::kStructureNotCreated,
+                      "brivel: Can not open structure file ", " for writing.\n"},
+                     failure);
+  if (failure != status::kSuccess) return failure;
   if (!name.chosen()) {
     return report_failure(status::kNoStructureName, {"brivel: Can not make structure filename.\n"});
   }
-  const Status opened = open_generated(run, run.structure, name, status::kStructureNotCreated,
-                                       "brivel: Can not open structure file ", " for writing.\n");
-  if (opened != status::kSuccess) return opened;
   write_output("\nCreating structure file: " + run.structure.path + "\n\n");
   return status::kSuccess;
 }

@@ -84,6 +84,7 @@ Status MenuBuild::create_output() {
       return fail(status::kOutputIsStructureFile,
                   {"brivel: Output menu file ", menu_name_, " is the structure file.\n"});
     case WriterOpen::kFailed:
+    case WriterOpen::kExists:  // never, as no new file is wanted
       return fail(status::kOutputMenuNotOpened,
                   {"brivel: Can not open menu file ", menu_name_, " for writing.\n"});
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace brivel::host {
 
 /// The Ctrl-Z byte, which ends a DOS text file and the console's input.
@@ -19,13 +21,7 @@ inline constexpr char kCtrlZ = 26;
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;
 
-/// What makes a file itself, whatever name it is reached by: its volume and its number
-/// there.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+using FileIdentity = brivel::FileIdentity;
 
 /// What the host tells of a file that it has opened.
 struct FileFacts {
@@ -33,16 +29,21 @@ struct FileFacts {
   std::uint64_t size = 0;
   /// False for a FIFO, a pipe or a device, whose reads and writes may have to wait.
   bool regular = false;
+  /// When the file's data or status last changed, in the host's own units.
+  std::int64_t changed = 0;
 };
 
 /// How a file is opened: to read; to write, created when missing and kept as it is; to
-/// write, created or emptied.
-enum class Access { kRead, kWrite, kWriteEmptied };
+/// write, created or emptied; to write a new file, which fails where one stands.
+enum class Access { kRead, kWrite, kWriteEmptied, kWriteNew };
 
 /// Opens the host file of `dos_path` without waiting and fills `facts`; kNoHandle when
 /// it cannot be opened or is no file (a directory, or to read a device: a device name
 /// never reads the console).
 Handle open_file(std::string_view dos_path, Access access, FileFacts& facts);
+/// True when the last open_file that failed, to write a new file, found one standing at
+/// its name.
+bool open_found_file();
 /// Closes `handle`; false if the host's close failed.
 bool close_file(Handle handle);
 /// Reads at most `size` bytes; the count read, 0 at the end of the file, -1 on a failure.

@@ -13,16 +13,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/arguments.h"
+#include "platform/case_blind.h"
 #include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
+#include "platform/name_table.h"
 #include "platform/paths.h"
 
 namespace brivel {
@@ -40,6 +44,22 @@ std::optional<std::string> host_path(std::string_view dos_path) {
   std::string host(dos_path);
   std::replace(host.begin(), host.end(), '\\', '/');
   return host;
+}
+
+/// The host path of `dos_path` as it stands on the file system: found case-blind where it
+/// does not exist as spelt.
+std::optional<std::string> found_path(std::string_view dos_path) {
+  std::optional<std::string> host = host_path(dos_path);
+  if (host) case_blind::find(*host);
+  return host;
+}
+
+/// The host path of `path`, which did not open as spelt, in another spelling that exists.
+std::optional<std::string> other_spelling(const std::string& path) {
+  if (errno != ENOENT) return std::nullopt;
+  std::string other = path;
+  if (!case_blind::find_other_spelling(other)) return std::nullopt;
+  return other;
 }
 
 // How many symbolic links a replacement follows before it takes the name as it stands.
@@ -142,6 +162,8 @@ int open_flags(host::Access access) {
       return O_RDONLY;
     case host::Access::kWrite:
       return O_WRONLY | O_CREAT;
+    case host::Access::kWriteNew:
+      return O_WRONLY | O_CREAT | O_EXCL;
     case host::Access::kWriteEmptied:
       break;
   }
@@ -152,8 +174,13 @@ host::FileIdentity identity_in(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::int64_t changed_in(const struct stat& status) {
+  return std::int64_t{status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec;
+}
+
 host::FileFacts facts_of(const struct stat& status) {
-  return {identity_in(status), static_cast<std::uint64_t>(status.st_size), S_ISREG(status.st_mode)};
+  return {identity_in(status), static_cast<std::uint64_t>(status.st_size), S_ISREG(status.st_mode),
+          changed_in(status)};
 }
 
 /// Opens the host file `host` with `flags` without waiting and fills `facts`; -1 when it
@@ -166,6 +193,7 @@ int open_descriptor(const std::string& host, int flags, host::FileFacts& facts) 
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     ::close(descriptor);
+    errno = EISDIR;
     return -1;
   }
   facts = facts_of(status);
@@ -295,9 +323,23 @@ std::string interrupt_install_error() { return std::strerror(install_errno); }
 // Files.
 
 host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts& facts) {
-  const std::optional<std::string> host = host_path(dos_path);
-  return host ? open_descriptor(*host, open_flags(access), facts) : kNoHandle;
+  if (access == Access::kRead) {
+    // A file to read is opened as spelt first: only a name missing so is looked up again.
+    const std::optional<std::string> host = host_path(dos_path);
+    if (!host) return kNoHandle;
+    const int descriptor = open_descriptor(*host, O_RDONLY, facts);
+    if (descriptor >= 0) return descriptor;
+    const std::optional<std::string> other = other_spelling(*host);
+    return other ? open_descriptor(*other, O_RDONLY, facts) : kNoHandle;
+  }
+  const std::optional<std::string> host = found_path(dos_path);
+  if (!host) return kNoHandle;
+  const int descriptor = open_descriptor(*host, open_flags(access), facts);
+  if (descriptor >= 0) case_blind::note_made(*host);
+  return descriptor;
 }
+
+bool host::open_found_file() { return errno == EEXIST; }
 
 bool host::close_file(Handle handle) { return ::close(descriptor_of(handle)) == 0; }
 
@@ -322,14 +364,18 @@ bool host::empty_file(Handle handle) { return ::ftruncate(descriptor_of(handle),
 bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
   const std::optional<std::string> host = host_path(dos_path);
   struct stat named {};
-  if (!host || ::stat(host->c_str(), &named) != 0) return false;
+  if (!host) return false;
+  if (::stat(host->c_str(), &named) != 0) {
+    const std::optional<std::string> other = other_spelling(*host);
+    if (!other || ::stat(other->c_str(), &named) != 0) return false;
+  }
   identity = identity_in(named);
   return true;
 }
 
 host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
                                              Handle& handle, FileFacts& facts) {
-  const std::optional<std::string> host = host_path(dos_path);
+  const std::optional<std::string> host = found_path(dos_path);
   // An empty name names no file, here as at an open in place.
   if (!host || host->empty()) return ReplacementOpen::kFailed;
   struct stat status {};
@@ -357,7 +403,9 @@ std::uint32_t host::random_number() {
 }
 
 bool host::commit_replacement(const Replacement& replacement) {
-  return ::rename(replacement.temporary.c_str(), replacement.target.c_str()) == 0;
+  if (::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) return false;
+  case_blind::note_made(replacement.target);
+  return true;
 }
 
 void host::remove_replacement(const Replacement& replacement) {
@@ -421,13 +469,36 @@ std::string_view manual_reference() { return "man brivel"; }
 
 bool path_exists(std::string_view dos_path) {
   check_interrupt();
-  const std::optional<std::string> host = host_path(dos_path);
-  return host && ::access(host->c_str(), F_OK) == 0;
+  std::optional<std::string> host = host_path(dos_path);
+  return host && case_blind::find(*host);
+}
+
+NameTarget look_up_name(std::string_view dos_path) {
+  check_interrupt();
+  NameTarget target;
+  const std::optional<std::string> host = found_path(dos_path);
+  if (!host || host->empty()) return target;
+  struct stat status {};
+  if (::stat(host->c_str(), &status) == 0) {
+    target.found = true;
+    target.identity = identity_in(status);
+    target.changed = changed_in(status);
+    return target;
+  }
+  // No file stands there (perhaps a symbolic link that leads nowhere yet): the place is
+  // the real path of the directory that a file made through the name would be in.
+  const std::string final_path = resolve_links(*host);
+  const std::string directory = directory_of(final_path);
+  const std::unique_ptr<char, void (*)(void*)> real(
+      ::realpath(directory.empty() ? "." : directory.c_str(), nullptr), std::free);
+  if (!real) return target;
+  target.place = std::string(real.get()) + "/" + upper_case(final_path.substr(directory.size()));
+  return target;
 }
 
 PathKind path_kind(std::string_view dos_path) {
   check_interrupt();
-  const std::optional<std::string> host = host_path(dos_path);
+  const std::optional<std::string> host = found_path(dos_path);
   struct stat status {};
   if (!host || ::stat(host->c_str(), &status) != 0) return PathKind::kMissing;
   return S_ISDIR(status.st_mode) ? PathKind::kDirectory : PathKind::kOther;
@@ -450,9 +521,11 @@ std::optional<FullPath> working_directory() {
 }
 
 bool change_directory(std::string_view dos_path) {
-  const std::optional<std::string> host = host_path(dos_path);
+  const std::optional<std::string> host = found_path(dos_path);
   return host && ::chdir(host->c_str()) == 0;
 }
+
+void forget_directories() { case_blind::forget(); }
 
 #ifdef O_PATH
 // A directory that may be entered but not listed can still be held.
@@ -468,8 +541,6 @@ HeldDirectory::~HeldDirectory() {
 }
 
 bool HeldDirectory::enter() const { return handle_ >= 0 && ::fchdir(descriptor_of(handle_)) == 0; }
-
-std::string path_key(std::string_view dos_path) { return std::string(dos_path); }
 
 bool is_superscript_digit(std::string_view text) {
   // Names are the bytes of the file system, which shows them as UTF-8.

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -67,8 +69,7 @@ TEST_F(PosixHostTest, BackslashesAreSlashesAndADriveIsPartOfAName) {
   EXPECT_TRUE(path_exists("C:\\MENUS\\A.mnu")) << "a drive stays part of the name";
   EXPECT_TRUE(path_exists("menus/MENU.TXT"));
   EXPECT_TRUE(path_exists("menus\\MENU.TXT"));
-  EXPECT_FALSE(path_exists("MENUS\\MENU.TXT")) << "names are case-sensitive";
-  EXPECT_EQ(path_key("menus\\Menu.txt"), "menus\\Menu.txt");
+  EXPECT_FALSE(path_exists("C:\\MENUS\\B.mnu"));
 }
 
 TEST_F(PosixHostTest, ASymbolicLinkIsTheFileItNames) {
@@ -96,6 +97,90 @@ TEST_F(PosixHostTest, AReplacedFileKeepsItsPermissionBits) {
 TEST_F(PosixHostTest, ADeviceIsWrittenInPlace) {
   replace("/dev/null", "gone\n");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Case-blind names: a name that does not exist as spelt is found in another spelling.
+
+/// The names in the working directory, in byte order.
+std::string entries(const fs::path& directory = ".") {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  std::string listed;
+  for (const std::string& name : names) listed += name + " ";
+  return listed;
+}
+
+TEST_F(PosixHostTest, ANameMissingAsSpeltIsFoundInAnyCase) {
+  fs::create_directories("BACK");
+  make("BACK/PROGRAMS.MNU", "programs\n");
+  make("BACK/Menu.Mnh", "header\n");
+  EXPECT_TRUE(path_exists("BACK\\PROGRAMS.mnu"));
+  EXPECT_TRUE(path_exists("back\\menu.MNH")) << "a directory is found case-blind as well";
+  EXPECT_FALSE(path_exists("BACK\\PROGRAMS.mnh"));
+  EXPECT_EQ(path_kind("back"), PathKind::kDirectory);
+  TextReader reader;
+  ASSERT_TRUE(reader.open("back/programs.mnu"));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_EQ(line, "programs\n");
+  EXPECT_TRUE(reader.is_same_file("Back\\Programs.Mnu"));
+  EXPECT_TRUE(names_same_file("BACK/PROGRAMS.MNU", "back/programs.mnu"));
+}
+
+TEST_F(PosixHostTest, AFileFoundCaseBlindIsReplacedUnderItsOwnSpelling) {
+  fs::create_directories("OUT");
+  make("OUT/MENU.STR", "old\n");
+  make("OUT/SUB.MNU", "old\n");
+  replace("out\\MENU.str", "new\n");
+  make("in.txt", "x\n");
+  TextReader reader;
+  ASSERT_TRUE(reader.open("in.txt"));
+  TextWriter writer;
+  ASSERT_EQ(writer.open_sparing("OUT\\Sub.mnu", reader), WriterOpen::kOpened);
+  EXPECT_EQ(writer.start(), WriterStart::kEmptied);
+  ASSERT_TRUE(writer.write("piece\n"));
+  ASSERT_EQ(writer.commit(), WriterCommit::kCommitted);
+  EXPECT_EQ(writer.open_new("OUT\\sub.mnu"), WriterOpen::kExists)
+      << "a new file is no other spelling";
+  EXPECT_EQ(entries("OUT"), "MENU.STR SUB.MNU ");
+  EXPECT_EQ(contents("OUT/MENU.STR"), "new\r\n");
+  EXPECT_EQ(contents("OUT/SUB.MNU"), "piece\r\n");
+}
+
+TEST_F(PosixHostTest, OfSeveralSpellingsTheExactOneAndElseTheFirstInByteOrderIsTaken) {
+  for (const char* name : {"menu.MNU", "Menu.mnu", "mENU.mnu"}) make(name, name);
+  TextReader reader;
+  const std::pair<std::string, std::string> cases[] = {
+      {"Menu.mnu", "Menu.mnu"}, {"MENU.mnu", "Menu.mnu"}, {"menu.mnu", "Menu.mnu"}};
+  for (const auto& [asked, found] : cases) {
+    ASSERT_TRUE(reader.open(asked)) << asked;
+    EXPECT_TRUE(reader.is_same_file(found)) << asked;
+  }
+  make("MENU.MNU", "upper");
+  forget_directories();
+  ASSERT_TRUE(reader.open("menu.mnu"));
+  EXPECT_TRUE(reader.is_same_file("MENU.MNU")) << "upper case comes first in byte order";
+}
+
+TEST_F(PosixHostTest, ADirectoryIsReadOnceAndKnowsTheRunsOwnFiles) {
+  fs::create_directories("OUT");
+  EXPECT_FALSE(path_exists("OUT\\A.mnu"));
+  TextWriter writer;
+  ASSERT_EQ(writer.open_new("OUT\\A.mnu"), WriterOpen::kOpened);
+  EXPECT_EQ(writer.start(), WriterStart::kMade);
+  ASSERT_EQ(writer.commit(), WriterCommit::kCommitted);
+  EXPECT_TRUE(path_exists("OUT\\a.MNU")) << "the run's own file joins the entries read";
+  // A file that another program makes afterwards is not seen by the existence test, but
+  // a new file is still never made over it.
+  make("OUT/B.mnu", "theirs\n");
+  EXPECT_FALSE(path_exists("OUT\\b.mnu"));
+  EXPECT_EQ(writer.open_new("OUT\\B.mnu"), WriterOpen::kExists);
+  EXPECT_EQ(contents("OUT/B.mnu"), "theirs\n");
+  fs::create_symlink("nowhere.mnu", "OUT/L.mnu");
+  EXPECT_EQ(writer.open_new("OUT\\L.mnu"), WriterOpen::kExists) << "nor through a link";
+  EXPECT_FALSE(fs::exists("OUT/nowhere.mnu"));
 }
 
 TEST_F(PosixHostTest, TheCodePageOfNamesIsUtf8) {

@@ -29,6 +29,7 @@
 #include "platform/conventions.h"
 #include "platform/host.h"
 #include "platform/interrupt.h"
+#include "platform/name_table.h"
 #include "platform/paths.h"
 
 namespace brivel {
@@ -158,6 +159,13 @@ bool disk_identity(HANDLE handle, host::FileIdentity& identity) {
   return true;
 }
 
+/// When the file of `information` was last written, in 100 ns since 1601.
+std::int64_t changed_in(const BY_HANDLE_FILE_INFORMATION& information) {
+  return static_cast<std::int64_t>(
+      (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+      information.ftLastWriteTime.dwLowDateTime);
+}
+
 /// Fills `facts` for the open `handle`; false for a directory, and for a device when it
 /// is to be read.
 bool learn_facts(HANDLE handle, bool reading, host::FileFacts& facts) {
@@ -176,6 +184,7 @@ bool learn_facts(HANDLE handle, bool reading, host::FileFacts& facts) {
     return false;
   }
   disk_identity(handle, facts.identity);
+  facts.changed = changed_in(information);
   facts.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   return true;
 }
@@ -201,6 +210,8 @@ DWORD disposition_of(host::Access access) {
       return OPEN_EXISTING;
     case host::Access::kWrite:
       return OPEN_ALWAYS;
+    case host::Access::kWriteNew:
+      return CREATE_NEW;
     case host::Access::kWriteEmptied:
       break;
   }
@@ -397,6 +408,11 @@ host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts
   return open_wide(*wide, access, disposition_of(access), facts);
 }
 
+bool host::open_found_file() {
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 bool host::close_file(Handle handle) { return ::CloseHandle(handle_of(handle)) != 0; }
 
 std::ptrdiff_t host::read_file(Handle handle, char* data, std::size_t size, bool may_block) {
@@ -539,6 +555,33 @@ bool path_exists(std::string_view dos_path) {
   return ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES || is_device(*wide);
 }
 
+NameTarget look_up_name(std::string_view dos_path) {
+  check_interrupt();
+  NameTarget target;
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return target;
+  const HANDLE handle = open_to_query(*wide);
+  if (handle != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    target.found = disk_identity(handle, target.identity) &&
+                   ::GetFileInformationByHandle(handle, &information) != 0;
+    target.changed = changed_in(information);
+    ::CloseHandle(handle);
+    if (target.found) return target;
+  }
+  // No file stands there: its place is its full path, compared case-blind.
+  const DWORD needed = ::GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  std::wstring full(needed, L'\0');
+  const DWORD made =
+      needed == 0 ? 0 : ::GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
+  if (made == 0 || made >= needed) return target;
+  full.resize(made);
+  bool exact = true;  // a path that the code page cannot hold has no place to compare
+  target.place = upper_case(narrowed_exactly(full, exact));
+  if (!exact) target.place.clear();
+  return target;
+}
+
 PathKind path_kind(std::string_view dos_path) {
   check_interrupt();
   const std::optional<std::wstring> wide = wide_path(dos_path);
@@ -592,14 +635,8 @@ bool change_directory(std::string_view dos_path) {
   return wide && !wide->empty() && ::SetCurrentDirectoryW(wide->c_str()) != 0;
 }
 
-std::string path_key(std::string_view dos_path) {
-  // Names are case-blind, and "/" is "\".
-  std::string key(dos_path);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
-  return key;
+void forget_directories() {
+  // Windows looks names up case-blind itself: nothing is kept.
 }
 
 bool is_superscript_digit(std::string_view text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console_io.h"
+#include "platform/name_table.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
@@ -75,7 +76,6 @@ TEST(WindowsHostTest, NamesAreCaseBlind) {
   const Scratch dir;
   write_text(dir / "Apps.mnu", "apps\n");
   EXPECT_TRUE(path_exists(dir / "APPS.MNU"));
-  EXPECT_EQ(path_key("out/Apps.mnu"), path_key("OUT\\APPS.MNU"));
   TextReader reader;
   ASSERT_TRUE(reader.open(dir / "apps.mnu"));
   EXPECT_TRUE(reader.is_same_file(dir / "APPS.mnu"));
@@ -92,7 +92,7 @@ TEST(WindowsHostTest, WorkingDirectoryIsAFullPathWithItsDrive) {
   fs::current_path(start);
   ASSERT_TRUE(here.has_value());
   ASSERT_TRUE(here->dos.has_value());
-  EXPECT_EQ(path_key(*here->dos), path_key(dir.dos()));
+  EXPECT_TRUE(same_dos_name(*here->dos, dir.dos())) << *here->dos;
   EXPECT_EQ(here->shown, *here->dos);
 }
 
@@ -157,7 +157,7 @@ TEST(WindowsHostTest, AHeldDirectoryIsEnteredAgain) {
   }
   fs::current_path(start);
   ASSERT_TRUE(here.has_value());
-  EXPECT_EQ(path_key(here->shown), path_key(dir / "start"));
+  EXPECT_TRUE(same_dos_name(here->shown, dir / "start")) << here->shown;
 }
 
 TEST(WindowsHostTest, SuperscriptDigitsAreThoseOfTheOemCodePage) {

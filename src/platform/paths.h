@@ -8,18 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace brivel {
 
 /// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
 /// separator when `directory` already ends in "\" or "/" (a root).
 std::string join_dos_path(std::string_view directory, std::string_view name);
 
-/// The existence test: true when a file or directory of that path exists.
+/// The existence test: true when a file or directory of that path exists. On a host whose names are
+/// not case-blind, a path that does not exist as spelt is looked up case-blind as well, and the
+/// entries of its directory are read once.
 bool path_exists(std::string_view dos_path);
 
 /// True when both paths name one existing file (the same device and inode), whatever
 /// links or spellings lead to it.
 bool names_same_file(std::string_view first, std::string_view second);
+
+/// What `dos_path` leads to, found as the existence test finds it.
+NameTarget look_up_name(std::string_view dos_path);
 
 /// What the status query of a path finds.
 enum class PathKind { kMissing, kDirectory, kOther };
@@ -42,6 +49,11 @@ std::optional<FullPath> working_directory();
 /// Changes the working directory to `dos_path`; false if it cannot.
 bool change_directory(std::string_view dos_path);
 
+/// Forgets the entries of directories read so far, so that the next lookup sees files
+/// that another program has made since. A run never needs it: it reads a directory once
+/// and knows its own files.
+void forget_directories();
+
 /// The working directory of the moment it is made, held open, so that the program can
 /// return to that directory whatever happens to its path meanwhile; let go when it goes.
 class HeldDirectory {
@@ -62,9 +74,5 @@ class HeldDirectory {
 /// True when `text` is one superscript digit (one, two or three) of the code page in
 /// which names are bytes on this host; false where the code page has none of them.
 bool is_superscript_digit(std::string_view text);
-
-/// The form of `dos_path` under which two names of one file compare equal as far as the
-/// names tell: on a host whose names are case-blind, two spellings of one name are one.
-std::string path_key(std::string_view dos_path);
 
 }  // namespace brivel

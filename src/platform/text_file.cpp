@@ -38,6 +38,7 @@ void OpenFile::adopt_handle(host::Handle handle, const host::FileFacts& facts) {
   handle_ = handle;
   may_block_ = !facts.regular;
   identity_ = facts.identity;
+  changed_at_open_ = facts.changed;
   size_at_open_ = facts.size;
   next_ = first_open_file;
   if (next_ != nullptr) next_->previous_ = this;
@@ -188,7 +189,15 @@ TextWriter::~TextWriter() { close(); }
 
 bool TextWriter::open(std::string_view dos_path) {
   close();
+  start_ = WriterStart::kEmptied;
   return open_handle(dos_path, host::Access::kWriteEmptied);
+}
+
+WriterOpen TextWriter::open_new(std::string_view dos_path) {
+  close();
+  start_ = WriterStart::kMade;
+  if (open_handle(dos_path, host::Access::kWriteNew)) return WriterOpen::kOpened;
+  return host::open_found_file() ? WriterOpen::kExists : WriterOpen::kFailed;
 }
 
 WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& spared) {
@@ -199,9 +208,13 @@ WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& s
     close_handle();
     return WriterOpen::kSpared;
   }
-  if (!may_block() && size_at_open() > 0 && !host::empty_file(handle())) {
-    close_handle();
-    return WriterOpen::kFailed;
+  start_ = WriterStart::kAsItWas;
+  if (!may_block() && size_at_open() > 0) {
+    if (!host::empty_file(handle())) {
+      close_handle();
+      return WriterOpen::kFailed;
+    }
+    start_ = WriterStart::kEmptied;
   }
   return WriterOpen::kOpened;
 }
@@ -215,10 +228,12 @@ WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile&
   switch (host::open_replacement(dos_path, replacement_, handle, facts)) {
     case host::ReplacementOpen::kOpened:
       adopt_handle(handle, facts);
+      start_ = WriterStart::kMade;
       return WriterOpen::kOpened;
     case host::ReplacementOpen::kStream:
       adopt_handle(handle, facts);
       shares_stream_ = true;
+      start_ = WriterStart::kAsItWas;
       return WriterOpen::kOpened;
     case host::ReplacementOpen::kInPlace:
       return open_sparing(dos_path, spared);

@@ -49,6 +49,10 @@ class OpenFile {
   bool is_same_file(const NamedFile& named) const;
   /// True when both files are open and are the same file.
   bool is_same_file(const OpenFile& other) const;
+  /// The identity of the open file, whatever name it was opened by.
+  const FileIdentity& identity() const { return identity_; }
+  /// When the file's data or status last changed before the open, in the host's units.
+  std::int64_t changed_at_open() const { return changed_at_open_; }
 
  protected:
   OpenFile() = default;
@@ -76,6 +80,7 @@ class OpenFile {
   // The identity of the open file, kept from the open so that the identity test needs
   // one query of the named file only.
   host::FileIdentity identity_;
+  std::int64_t changed_at_open_ = 0;
   std::uint64_t size_at_open_ = 0;
   OpenFile* next_ = nullptr;
   OpenFile* previous_ = nullptr;
@@ -133,8 +138,12 @@ class TextReader final : public OpenFile {
   std::uint64_t position_ = 0;  // the bytes read from the file so far
 };
 
-/// What TextWriter::open_sparing found.
-enum class WriterOpen { kOpened, kFailed, kSpared };
+/// What TextWriter::open_sparing found; kExists only where a new file was wanted.
+enum class WriterOpen { kOpened, kFailed, kSpared, kExists };
+
+/// What opening a file for writing did to the file of its name: made it new, emptied
+/// it, or left it as it was (an empty file, a device).
+enum class WriterStart { kMade, kEmptied, kAsItWas };
 
 /// What TextWriter::commit did: the file is in place, or a write, the close or the
 /// replacement failed, or (before a replacement) standard output could not be written.
@@ -148,6 +157,9 @@ class TextWriter final : public OpenFile {
 
   /// Creates or empties `dos_path` and opens it for writing; false if it cannot be.
   bool open(std::string_view dos_path);
+  /// Creates `dos_path` as a new file and opens it for writing; kExists, with nothing
+  /// open, when a file (or a symbolic link) stands at that name.
+  WriterOpen open_new(std::string_view dos_path);
   /// As open, unless `dos_path` is the open file `spared` (a file that the run reads):
   /// then nothing is emptied, nothing stays open and the result is kSpared.
   WriterOpen open_sparing(std::string_view dos_path, const OpenFile& spared);
@@ -159,6 +171,8 @@ class TextWriter final : public OpenFile {
   /// stream as it is open (appended where it appends), after what the run wrote to
   /// standard output before.
   WriterOpen open_replacing(std::string_view dos_path, const OpenFile& spared);
+  /// What the last open did to the file of its name.
+  WriterStart start() const { return start_; }
   /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
   /// what could not be written is dropped.
   bool write(std::string_view text);
@@ -200,6 +214,7 @@ class TextWriter final : public OpenFile {
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
   bool failed_ = false;
+  WriterStart start_ = WriterStart::kAsItWas;
   // For a replacement: the temporary file and the file that it becomes.
   host::Replacement replacement_;
   // The file is written through a standard stream, after what the console wrote to it.
