@@ -5,11 +5,13 @@ The file opens with a few lines of introduction, then main menus ("***NAME Title
 with a few lines of its own and a run of submenus ("**NAME Title") of item lines. Names
 are base-36 counters behind a letter ("M" for main menus, "S" for submenus), so every
 name is unique and at most eight characters long. Item lines are 20 to 120 characters
-long; a few blank lines stand between them. The same seed, size and line end always give
-the same bytes.
+long; a few blank lines stand between them. Lines end with LF, with CR LF, or mixed (CR LF
+with every third line LF). The same seed, size, line ends and items always give the same
+bytes.
 """
 
 import argparse
+import itertools
 import random
 import sys
 
@@ -92,12 +94,17 @@ class MenuWriter:
                 yield self.submenu()
 
 
-def write_menu(out, size, seed, line_end, submenu_items):
-    """Writes lines to `out` until at least `size` bytes are written; returns the counts."""
+LINE_ENDS = {"lf": ("\n",), "crlf": ("\r\n",), "mixed": ("\r\n", "\r\n", "\n")}
+
+
+def write_menu(out, size, seed, line_ends, submenu_items):
+    """Writes lines to `out` until at least `size` bytes are written, their ends taken in
+    turn from `line_ends`; returns the counts."""
     writer = MenuWriter(seed, submenu_items)
     written = 0
+    ends = itertools.cycle(line_ends)
     for lines in writer.chunks():
-        data = "".join(line + line_end for line in lines).encode("ascii")
+        data = "".join(line + next(ends) for line in lines).encode("ascii")
         out.write(data)
         written += len(data)
         if written >= size:
@@ -116,22 +123,37 @@ def item_range(text):
     return pair
 
 
+# The mean length of a line with its end, blank lines included, for --submenus.
+MEAN_LINE_BYTES = 73
+
+
+def items_for(size, submenus):
+    """An item range that makes about `submenus` submenus in `size` bytes."""
+    mean = max(1, round(size / submenus / MEAN_LINE_BYTES))
+    return (mean // 2, mean + mean // 2)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("size", type=float, help="size of the file in MiB (at least)")
     parser.add_argument("output", help="the menu file to write ('-' for standard output)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generator (1)")
     parser.add_argument("--crlf", action="store_true", help="end lines with CR LF, not LF")
+    parser.add_argument("--line-ends", choices=sorted(LINE_ENDS),
+                        help="lf, crlf, or mixed: CR LF with every third line LF (lf)")
     parser.add_argument("--items", type=item_range, default=(20, 300), metavar="LOW-HIGH",
                         help="item lines of a submenu (20-300)")
+    parser.add_argument("--submenus", type=int, metavar="N",
+                        help="about N submenus in the file: sets the item lines of a submenu")
     args = parser.parse_args()
-    line_end = "\r\n" if args.crlf else "\n"
+    line_ends = LINE_ENDS[args.line_ends or ("crlf" if args.crlf else "lf")]
     size = int(args.size * MIB)
+    items = items_for(size, args.submenus) if args.submenus else args.items
     if args.output == "-":
-        counts = write_menu(sys.stdout.buffer, size, args.seed, line_end, args.items)
+        counts = write_menu(sys.stdout.buffer, size, args.seed, line_ends, items)
     else:
         with open(args.output, "wb", buffering=MIB) as out:
-            counts = write_menu(out, size, args.seed, line_end, args.items)
+            counts = write_menu(out, size, args.seed, line_ends, items)
     print("%s: %d bytes, %d main menus, %d submenus" % ((args.output,) + counts),
           file=sys.stderr)
 

@@ -3,11 +3,13 @@
 # by side in one run: `brivel -gso` against csplit cutting the menu file at its submenu
 # headers, and `brivel -bmo` against cat joining the same pieces in the structure file's
 # order; then the peak memory of each brivel run. Prints the table of the README's
-# Performance section and writes it to build/bench/results.md. The working files (some
-# GB in build/bench-work) are removed when it ends, unless --keep is given.
+# Performance section and writes it to build/bench/results.md. With --floor it measures
+# instead the split and the build against their floors on four shapes of menu file
+# (bench/floor.py; a few minutes) and writes build/bench/floor-results.md. The working
+# files (some GB in build/bench-work) are removed when it ends, unless --keep is given.
 #
 # Usage: bench/run.sh [--sizes "50 500"] [--runs N] [--seed N] [--crlf] [--items A-B]
-#                     [--micro] [--work DIR] [--keep]
+#                     [--micro] [--floor] [--pairs N] [--work DIR] [--keep]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,6 +21,8 @@ SEED=1
 CRLF=""
 ITEMS=20-300  # about 10 KiB a submenu: some 100,000 pieces a GiB
 MICRO=""
+FLOOR=""
+PAIRS=15
 KEEP=""
 
 usage() {
@@ -30,6 +34,8 @@ usage() {
   --crlf         menu files with CR LF line ends (default LF)
   --items A-B    item lines of a submenu (default 20-300)
   --micro        run the micro-benchmarks (brivel_micro) as well
+  --floor        the four shapes against the floors, 50 MiB each, instead of the sizes
+  --pairs N      paired, alternating rounds of --floor (default 15)
   --work DIR     scratch directory, on a disk and not tmpfs (default build/bench-work)
   --keep         keep the menu files and pieces there (a later run with the same
                  settings reuses the menu files)
@@ -47,6 +53,8 @@ parse_options() {
       --items) ITEMS=${2:?}; shift 2 ;;
       -h | --help) usage 0 ;;
       --micro) MICRO=yes; shift ;;
+      --floor) FLOOR=yes; shift ;;
+      --pairs) PAIRS=${2:?}; shift 2 ;;
       --work) WORK=$(realpath -m "${2:?}"); shift 2 ;;
       --keep) KEEP=yes; shift ;;
       *) usage ;;
@@ -57,12 +65,13 @@ parse_options() {
 # The tools of the benchmarks and of the build (tools/packages.txt), where they are missing.
 install_tools() { sh "$ROOT/tools/setup.sh" build bench; }
 
-# Removes the working directory of each size, and the scratch directory when nothing else
-# is left in it; run when the benchmark ends, however it ends.
+# Removes the working directory of each size and of the shapes, and the scratch directory
+# when nothing else is left in it; run when the benchmark ends, however it ends.
 remove_work() {
   [ -z "$KEEP" ] || return 0
   cd "$ROOT"
   for size in $SIZES; do rm -rf "${WORK:?}/${size}MiB"; done
+  rm -rf "${WORK:?}/shapes"
   rmdir "$WORK" 2>/dev/null || true
 }
 
@@ -80,7 +89,8 @@ check_disk() {
 build_brivel() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBRIVEL_TESTS=OFF \
     -DBRIVEL_BENCH=ON >/dev/null
-  cmake --build "$BUILD" --target brivel brivel_micro -j "$(nproc)" >/dev/null
+  cmake --build "$BUILD" --target brivel brivel_micro split_floor build_floor -j "$(nproc)" \
+    >/dev/null
   BRIVEL=$BUILD/brivel
 }
 
@@ -199,6 +209,13 @@ print("Goals: split at most 0.6 of csplit (worst %.2f: %s), build at most 1.0 of
 EOF
 }
 
+# The four shapes against the floors; the table goes to floor-results.md.
+bench_floor() {
+  python3 "$ROOT/bench/floor.py" --bin "$BUILD" --work "$WORK/shapes" --pairs "$PAIRS" \
+    ${KEEP:+--keep} | tee "$BUILD/floor-results.md"
+}
+
+
 main() {
   parse_options "$@"
   install_tools
@@ -206,10 +223,14 @@ main() {
   trap 'exit 130' INT TERM
   check_disk
   build_brivel
-  for size in $SIZES; do bench_size "$size"; done
+  if [ -n "$FLOOR" ]; then
+    bench_floor
+  else
+    for size in $SIZES; do bench_size "$size"; done
+    echo
+    report
+  fi
   [ -z "$MICRO" ] || "$BUILD/brivel_micro" --benchmark_counters_tabular=true
-  echo
-  report
 }
 
 main "$@"

@@ -103,11 +103,12 @@ std::string read_through(const std::uint8_t* data, std::size_t size, Choose choo
   return raw_text;
 }
 
-/// True when every line of `lines` ends as its `dos_line_ends` says, the last one too.
-bool ends_alike(const brivel::RawLines& lines) {
+/// True when `lines` are whole lines and, with `lone_line_feeds` cleared, each ends with
+/// CR LF.
+bool whole_lines(const brivel::RawLines& lines) {
   for (std::size_t lf = lines.text.find('\n'); lf != std::string_view::npos;
        lf = lines.text.find('\n', lf + 1)) {
-    if ((lf > 0 && lines.text[lf - 1] == '\r') != lines.dos_line_ends) return false;
+    if (!lines.lone_line_feeds && (lf == 0 || lines.text[lf - 1] != '\r')) return false;
   }
   return lines.text.ends_with('\n');
 }
@@ -126,9 +127,9 @@ constexpr BulkReader kBulkReaders[] = {
 };
 
 /// Reads the whole file as the build and the split copy one: where a line begins, the
-/// lines that come in bulk, otherwise single lines. A bulk run must be whole lines ending
-/// alike that are the model's next pieces, none a header, with the line buffer the last
-/// of them; every other call must match the model.
+/// lines that come in bulk, otherwise single lines. A bulk run must be whole lines that
+/// are the model's next pieces, none a header, with the line buffer the last of them;
+/// every other call must match the model.
 void read_in_bulk(const BulkReader& reader, const std::uint8_t* data, std::size_t size) {
   Stream model(std::string_view(reinterpret_cast<const char*>(data), size));
   brivel::TextReader file;
@@ -140,7 +141,7 @@ void read_in_bulk(const BulkReader& reader, const std::uint8_t* data, std::size_
     require(turn < model.piece_count() + 2, "more turns than pieces: a read does not advance");
     const brivel::RawLines lines = at_line_start ? reader.bulk(file, line) : brivel::RawLines{};
     if (!lines.text.empty()) {
-      require(ends_alike(lines), "a bulk run whose lines end unlike");
+      require(whole_lines(lines), "a bulk run of no whole lines, or a lone LF unannounced");
       require(model.take_text(brivel::model::translated(lines.text), reader.rule),
               "a bulk run other than the model's pieces");
       require(line == model.line(), "a line after a bulk run other than the model's");

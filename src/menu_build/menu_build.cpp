@@ -3,6 +3,7 @@
 // structure file. The output menu file replaces the file of its name only when the build
 // succeeds: the first failure ends the build and leaves that file as it was.
 #include <initializer_list>
+#include <optional>
 
 #include "console/failure_report.h"
 #include "menu_build/build_steps.h"
@@ -63,7 +64,10 @@ class MenuBuild {
   std::string_view directory_;  // where plain source names are found; empty for none
   std::string& line_;           // the run's one line buffer
   TextWriter output_;           // the output menu file, a replacement until commit()
-  bool line_open_ = false;      // the last source copied left its last line without end
+  // The file now of the output menu file's name, looked at once: it stays that file until
+  // the commit, so a source is compared with it without a query of the name each time.
+  std::optional<NamedFile> replaced_;
+  bool line_open_ = false;  // the last source copied left its last line without end
 };
 
 Status MenuBuild::run() {
@@ -84,6 +88,7 @@ Status MenuBuild::create_output() {
       return fail(status::kOutputMenuNotOpened,
                   {"brivel: Can not open menu file ", menu_name_, " for writing.\n"});
   }
+  replaced_.emplace(menu_name_);
   write_output("\nCreating menu file: " + menu_name_ + "\n\n");
   return status::kSuccess;
 }
@@ -115,7 +120,7 @@ Status MenuBuild::add_source() {
   // The output menu file is replaced only when the build succeeds, so a source that is
   // the file now of that name would be lost with it; one that is the file being written
   // (the temporary file that becomes it, by any name) would be copied into itself.
-  const bool is_output = opened ? source.is_same_file(menu_name_) || source.is_same_file(output_)
+  const bool is_output = opened ? source.is_same_file(*replaced_) || source.is_same_file(output_)
                                 : names_same_file(path, menu_name_);
   if (is_output) {
     source.close();

@@ -55,9 +55,16 @@ bool OpenFile::close_handle() {
   return host::close_file(handle);
 }
 
+NamedFile::NamedFile(std::string_view dos_path) {
+  exists_ = host::identity_of(dos_path, identity_);
+}
+
 bool OpenFile::is_same_file(std::string_view dos_path) const {
-  host::FileIdentity named;
-  return is_open() && host::identity_of(dos_path, named) && named == identity_;
+  return is_open() && is_same_file(NamedFile(dos_path));
+}
+
+bool OpenFile::is_same_file(const NamedFile& named) const {
+  return is_open() && named.exists_ && named.identity_ == identity_;
 }
 
 bool OpenFile::is_same_file(const OpenFile& other) const {
@@ -246,6 +253,12 @@ void TextWriter::write_block(const char* data, std::size_t size) {
 bool TextWriter::write(std::string_view text) {
   check_interrupt();
   if (!is_open() || failed_) return false;
+  put_with_crs(text, false);
+  return !failed_;
+}
+
+void TextWriter::put_with_crs(std::string_view text, bool pairs_kept) {
+  bool after_cr = false;  // the last byte put was a CR
   while (!text.empty()) {
     // Room for the longest run that fits, plus the CR of its line end.
     if (kBlockSize - used_ < 2) flush();
@@ -255,14 +268,15 @@ bool TextWriter::write(std::string_view text) {
     const std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : take;
     std::memcpy(block_.get() + used_, text.data(), run);
     used_ += run;
+    if (run > 0) after_cr = text[run - 1] == '\r';
     text.remove_prefix(run);
     if (lf != nullptr) {
-      block_[used_++] = '\r';
+      if (!(pairs_kept && after_cr)) block_[used_++] = '\r';
       block_[used_++] = '\n';
+      after_cr = false;
       text.remove_prefix(1);
     }
   }
-  return !failed_;
 }
 
 bool TextWriter::write_line(std::string_view line) {
@@ -282,11 +296,18 @@ bool TextWriter::write_line(std::string_view line) {
   return !failed_;
 }
 
-bool TextWriter::write_lines(std::string_view text, bool dos_line_ends) {
-  if (!dos_line_ends) return write(text);
+bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
   check_interrupt();
   if (!is_open() || failed_) return false;
-  // Lines in DOS form already: copied as they are.
+  if (lone_line_feeds) {
+    put_with_crs(text, true);
+  } else {
+    put(text);
+  }
+  return !failed_;
+}
+
+void TextWriter::put(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kBlockSize) flush();
     const std::size_t take = std::min(text.size(), kBlockSize - used_);
@@ -294,7 +315,6 @@ bool TextWriter::write_lines(std::string_view text, bool dos_line_ends) {
     used_ += take;
     text.remove_prefix(take);
   }
-  return !failed_;
 }
 
 bool TextWriter::flush() {

@@ -22,6 +22,19 @@
 
 namespace brivel {
 
+/// The file that a name named when it was looked at, or none, so that an open file can
+/// be compared with it again and again without a query of the name each time.
+class NamedFile {
+ public:
+  /// Looks at the file that `dos_path` names now.
+  explicit NamedFile(std::string_view dos_path);
+
+ private:
+  friend class OpenFile;
+  bool exists_ = false;
+  host::FileIdentity identity_;
+};
+
 /// An open host file, known to the registry of open files while it is open.
 class OpenFile {
  public:
@@ -32,6 +45,8 @@ class OpenFile {
   bool is_open() const { return handle_ != host::kNoHandle; }
   /// True when the open file is `dos_path` itself (the same file, by any name).
   bool is_same_file(std::string_view dos_path) const;
+  /// True when the open file is the file that `named` found.
+  bool is_same_file(const NamedFile& named) const;
   /// True when both files are open and are the same file.
   bool is_same_file(const OpenFile& other) const;
   /// The identity of the open file, whatever name it was opened by.
@@ -164,9 +179,10 @@ class TextWriter final : public OpenFile {
   /// Writes `line`, a line as a reader hands it over: no LF but perhaps as its last
   /// character, which is written as CR LF. As write, without searching the text.
   bool write_line(std::string_view line);
-  /// Writes `text`, whole lines as a file stores them: lines that end with CR LF
-  /// (`dos_line_ends`) unchanged, lines that end with a lone LF each with CR LF.
-  bool write_lines(std::string_view text, bool dos_line_ends);
+  /// Writes `text`, whole lines as a file stores them: a line that ends with CR LF
+  /// unchanged, one that ends with a lone LF with CR LF. With `lone_line_feeds` cleared no
+  /// line ends with a lone LF, and the text is copied as it is.
+  bool write_lines(std::string_view text, bool lone_line_feeds);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// Flushes and closes; a file opened by open_replacing then takes the place of the file
@@ -183,6 +199,11 @@ class TextWriter final : public OpenFile {
  private:
   void close_for_ending() override;
   void write_block(const char* data, std::size_t size);
+  /// Adds `text` to the block as it is, writing the block out each time it is full.
+  void put(std::string_view text);
+  /// As put, with a CR before each LF; with `pairs_kept` not before an LF that already
+  /// follows a CR.
+  void put_with_crs(std::string_view text, bool pairs_kept);
   /// Flushes and closes a file that is no replacement.
   WriterCommit close_in_place();
   /// Discards the replacement and returns `failure`.

@@ -253,11 +253,14 @@ TEST_F(TextFileTest, WriteLinesKeepsCrLfLinesAsTheyAre) {
   TextWriter writer;
   ASSERT_TRUE(writer.open(file));
   EXPECT_TRUE(writer.write_line("first\n"));
-  EXPECT_TRUE(writer.write_lines(text, true));
-  EXPECT_TRUE(writer.write_lines("a\rb\n\n", false));
-  EXPECT_TRUE(writer.write_lines("short\r\n", true));
+  EXPECT_TRUE(writer.write_lines(text, false));
+  EXPECT_TRUE(writer.write_lines("a\rb\n\n", true));
+  EXPECT_TRUE(writer.write_lines("short\r\n", false));
+  // Both line ends in one run: a CR LF as it is (a CR before it too), a lone LF as CR LF.
+  EXPECT_TRUE(writer.write_lines("\nc\r\nd\r\r\ne\n\r\n\n", true));
   EXPECT_TRUE(writer.close());
-  EXPECT_EQ(contents(file), "first\r\n" + text + "a\rb\r\n\r\nshort\r\n");
+  EXPECT_EQ(contents(file),
+            "first\r\n" + text + "a\rb\r\n\r\nshort\r\n" + "\r\nc\r\nd\r\r\ne\r\n\r\n\r\n");
 }
 
 TEST_F(TextFileTest, WriterOnAFullDeviceFailsAtTheLatestOnClose) {

@@ -103,78 +103,90 @@ struct RawRule {
   }
 };
 
-/// True when a byte of `text` from `start` (at least 1) to `end` stops a run of lines
-/// handed over in bulk whose lines end with CR LF (`dos`) or with a lone LF: a NUL, for a
-/// line that holds one may read as empty piece by piece; a line feed that ends its line
-/// the other way; and, where `headers` are told apart, the second of two asterisks, for
-/// any piece that begins with them is a header. The loop has no branch a byte, which the
-/// compiler turns into tests of many bytes at once.
-template <bool dos, bool headers>
-bool stretch_stops(std::string_view text, std::size_t start, std::size_t end) {
-  // Byte-wide flags keep the test as wide as the bytes it tests.
-  unsigned char stopped = 0;
+/// What the test of a stretch of text found: a byte that stops a run, or a line that ends
+/// with a lone LF.
+struct StretchFacts {
+  bool stops = false;
+  bool lone_line_feed = false;
+};
+
+/// Tests the bytes of `text` from `start` (at least 1) to `end` for what stops a run of
+/// lines handed over in bulk: a NUL, for a line that holds one may read as empty piece by
+/// piece; and, where `headers` are told apart, the second of two asterisks, for any piece
+/// that begins with them is a header. It tells as well whether a line feed there ends its
+/// line alone, without a CR. The loop has no branch a byte, which the compiler turns into
+/// tests of many bytes at once.
+template <bool headers>
+StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t end) {
+  // Byte-wide flags in one byte (a stop, a lone LF) keep the test as wide as the bytes it
+  // tests; bitwise operations only, as a && would be a branch.
+  constexpr unsigned char kStop = 1;
+  constexpr unsigned char kLone = 2;
+  unsigned char found = 0;
   for (std::size_t at = start; at < end; ++at) {
     const unsigned char nul = text[at] == kEmptyingByte;
+    const unsigned char star = text[at] == kSubmenuMark[1];
+    const unsigned char star_before = text[at - 1] == kSubmenuMark[0];
     const unsigned char lf = text[at] == '\n';
-    const unsigned char ends_unlike = (text[at - 1] == '\r') != dos;
-    const unsigned char stars =
-        headers && text[at] == kSubmenuMark[1] && text[at - 1] == kSubmenuMark[0];
-    stopped |= nul | (lf & ends_unlike) | stars;
+    const unsigned char cr_before = text[at - 1] == '\r';
+    const unsigned char stop = nul | (static_cast<unsigned char>(headers) & star & star_before);
+    found |= stop | static_cast<unsigned char>((lf & (cr_before ^ 1)) * kLone);
   }
-  return stopped != 0;
+  return {(found & kStop) != 0, (found & kLone) != 0};
 }
 
-/// Where the first byte of `text` that stops a run stands, or the size of `text`. Whole
-/// stretches of 1 KiB are tested at once; in a stretch that holds a stop, pieces of 64
-/// bytes, and only in the piece that holds it, byte by byte. Each kind of line end and
-/// of reader has loops of its own.
-template <bool dos, bool headers>
-std::size_t first_stop(std::string_view text) {
+/// Where the first byte of `text` that stops a run stands, or the size of `text`; sets
+/// `lone_line_feed` when a line before it may end with a lone LF. Whole stretches of 1
+/// KiB are tested at once; in a stretch that holds a stop, pieces of 64 bytes, and only
+/// in the piece that holds it, byte by byte.
+template <bool headers>
+std::size_t first_stop(std::string_view text, bool& lone_line_feed) {
   constexpr std::size_t kStretch = 1024;
   constexpr std::size_t kPiece = 64;
-  // At the start only a NUL stops: a line feed there ends the first line, which sets the
-  // line end of the run, and no asterisk stands before it.
+  // At the start only a NUL stops, and a line feed there is an empty line of its own: no
+  // asterisk and no CR stands before it.
   if (text.empty() || text[0] == kEmptyingByte) return 0;
+  lone_line_feed = text[0] == '\n';
   for (std::size_t start = 1; start < text.size(); start += kStretch) {
     const std::size_t end = std::min(text.size(), start + kStretch);
-    if (!stretch_stops<dos, headers>(text, start, end)) continue;
+    const StretchFacts stretch = test_stretch<headers>(text, start, end);
+    lone_line_feed = lone_line_feed || stretch.lone_line_feed;
+    if (!stretch.stops) continue;
     for (std::size_t piece = start; piece < end; piece += kPiece) {
       const std::size_t piece_end = std::min(end, piece + kPiece);
-      if (!stretch_stops<dos, headers>(text, piece, piece_end)) continue;
+      if (!test_stretch<headers>(text, piece, piece_end).stops) continue;
       for (std::size_t at = piece; at < piece_end; ++at) {
-        if (stretch_stops<dos, headers>(text, at, at + 1)) return at;
+        if (test_stretch<headers>(text, at, at + 1).stops) return at;
       }
     }
   }
   return text.size();
 }
 
-/// The length of the longest start of `text` made of whole lines that hold no NUL, no
-/// "**" where `headers` are told apart, and end alike, with CR LF (`dos` set) or with a
-/// lone LF (`dos` cleared); 0 if there is none.
+/// The length of the longest start of `text` made of whole lines that hold no NUL, and
+/// no "**" where `headers` are told apart; 0 if there is none. Sets `lone_line_feeds`
+/// when one of them may end with a lone LF.
 template <bool headers>
-std::size_t alike_lines_length(std::string_view text, bool& dos) {
-  const std::size_t first_lf = text.find('\n');
-  if (first_lf == std::string_view::npos) return 0;
-  dos = first_lf > 0 && text[first_lf - 1] == '\r';
-  const std::size_t stop = dos ? first_stop<true, headers>(text) : first_stop<false, headers>(text);
+std::size_t whole_lines_length(std::string_view text, bool& lone_line_feeds) {
+  const std::size_t stop = first_stop<headers>(text, lone_line_feeds);
   // The lines end with the last line feed before the stop.
   const std::size_t last_lf = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
   return last_lf == std::string_view::npos ? 0 : last_lf + 1;
 }
 
-/// The last piece that read_raw_line would have handed over from `lines`: the last line as
-/// read (its line end an LF), or the last 511-character piece of it and its line end.
-std::string last_piece(const RawLines& lines) {
-  const std::string_view text = lines.text;
+/// Makes `line` the last piece that read_raw_line would have handed over from the whole
+/// lines `text`: the last line as read (its line end an LF), or the last 511-character
+/// piece of it and its line end.
+void take_last_piece(std::string_view text, std::string& line) {
   const std::size_t previous_lf =
       text.size() < 2 ? std::string_view::npos : text.rfind('\n', text.size() - 2);
   const std::size_t start = previous_lf == std::string_view::npos ? 0 : previous_lf + 1;
-  const std::size_t stored_end = lines.dos_line_ends ? 2 : 1;
-  std::string line(text.substr(start, text.size() - stored_end - start));
+  // A CR right before the line feed is part of the line end, as the reader drops it.
+  const std::size_t stored_end = text.size() - start >= 2 && text[text.size() - 2] == '\r' ? 2 : 1;
+  const std::size_t length = text.size() - stored_end - start;
+  const std::size_t piece_start = start + length / kReadLimit * kReadLimit;
+  line.assign(text.substr(piece_start, length - (piece_start - start)));
   line.push_back('\n');
-  line.erase(0, (line.size() - 1) / kReadLimit * kReadLimit);
-  return line;
 }
 
 /// The whole lines that follow in the file's buffer and that `Rule` hands over as they are
@@ -183,11 +195,11 @@ template <class Rule>
 RawLines read_in_bulk(TextReader& file, std::string& line) {
   const std::string_view stored = file.stored_text();
   RawLines lines;
-  const std::size_t size = alike_lines_length<Rule::kTellsHeaders>(stored, lines.dos_line_ends);
+  const std::size_t size = whole_lines_length<Rule::kTellsHeaders>(stored, lines.lone_line_feeds);
   if (size == 0) return {};
   file.skip_stored(size);
   lines.text = stored.substr(0, size);
-  line = last_piece(lines);
+  take_last_piece(lines.text, line);
   return lines;
 }
 
@@ -205,7 +217,7 @@ CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, st
   for (;;) {
     const RawLines lines = at_line_start ? read_in_bulk<Rule>(file, line) : RawLines{};
     if (!lines.text.empty()) {
-      if (!starts_output() || !output.write_lines(lines.text, lines.dos_line_ends)) {
+      if (!starts_output() || !output.write_lines(lines.text, lines.lone_line_feeds)) {
         end.stop = CopyStop::kWriteFailure;
         return end;
       }

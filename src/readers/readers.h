@@ -49,14 +49,14 @@ ReaderResult read_raw_line(TextReader& file, std::string& line);
 /// Whole lines of a file as it stores them, handed over in one piece. The text lies in the
 /// file's buffer: it holds until the next read of the file.
 struct RawLines {
-  std::string_view text;       // the lines, each with its line end as stored
-  bool dos_line_ends = false;  // each ends with CR LF; otherwise each ends with a lone LF
+  std::string_view text;         // the lines, each with its line end as stored
+  bool lone_line_feeds = false;  // a line may end with a lone LF; if not, each ends with CR LF
 };
 
 /// Hands over at once the whole lines that follow in the file's buffer and that need no
-/// change as read_raw_line hands them over but their line end: lines that hold no NUL and
-/// all end alike, with CR LF or with a lone LF. A line longer than a read comes whole,
-/// as its pieces would join up again. `line` is then the last piece that read_raw_line
+/// change as read_raw_line hands them over but their line end: lines that hold no NUL,
+/// each ending with CR LF or with a lone LF. A line longer than a read comes whole, as
+/// its pieces would join up again. `line` is then the last piece that read_raw_line
 /// would have handed over. Empty when the next line is none of these (read_raw_line then
 /// reads it), at the end of the file and on a failure. Call it only where a line begins:
 /// at the start of the file, or when the last piece handed over ended with a line feed.

@@ -315,11 +315,12 @@ struct Reading {
   int runs = 0;
 };
 
-/// True when every line of `lines` ends as its `dos_line_ends` says.
-bool ends_alike(const RawLines& lines) {
+/// True when `lines` are whole lines and, with `lone_line_feeds` cleared, each ends with
+/// CR LF.
+bool whole_lines(const RawLines& lines) {
   for (std::size_t lf = lines.text.find('\n'); lf != std::string_view::npos;
        lf = lines.text.find('\n', lf + 1)) {
-    if ((lf > 0 && lines.text[lf - 1] == '\r') != lines.dos_line_ends) return false;
+    if (!lines.lone_line_feeds && (lf == 0 || lines.text[lf - 1] != '\r')) return false;
   }
   return lines.text.ends_with('\n');
 }
@@ -335,7 +336,7 @@ constexpr BulkReader kMenuLines = {read_menu_lines, read_menu_line};
 class BulkReadTest : public ReadersTest {
  protected:
   /// Reads `bytes` as the build and the split copy a file: where a line begins, the lines
-  /// that come in bulk (as stored, each checked to end alike), otherwise what the single
+  /// that come in bulk (as stored, each checked to be whole lines), otherwise what the single
   /// line reader hands over; with `bulk` cleared, the single line reader alone.
   Reading read(const BulkReader& reader, const std::string& bytes, bool bulk) {
     TextReader file;
@@ -346,8 +347,8 @@ class BulkReadTest : public ReadersTest {
     for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
       const RawLines lines = bulk && at_line_start ? reader.bulk(file, line) : RawLines{};
       if (!lines.text.empty()) {
-        EXPECT_TRUE(ends_alike(lines)) << ::testing::PrintToString(std::string(lines.text));
-        reading.text += lines.dos_line_ends ? as_read(std::string(lines.text)) : lines.text;
+        EXPECT_TRUE(whole_lines(lines)) << ::testing::PrintToString(std::string(lines.text));
+        reading.text += as_read(std::string(lines.text));
         reading.step_at[reading.text.size()] = {0, line};
         ++reading.runs;
         continue;
@@ -437,8 +438,10 @@ TEST_F(BulkReadTest, ARunEndsBeforeALineThatNeedsMore) {
   } cases[] = {
       {"CR LF lines to the end", "a\r\nb\r\n", "a\r\nb\r\n", "b\n"},
       {"LF lines to the end", "a\nb\n", "a\nb\n", "b\n"},
-      {"a CR LF line after LF lines", "a\nb\n\r\nc\n", "a\nb\n", "b\n"},
-      {"an LF line after CR LF lines", "a\r\nb\nc\r\n", "a\r\n", "a\n"},
+      {"a CR LF line after LF lines", "a\nb\n\r\nc\n", "a\nb\n\r\nc\n", "c\n"},
+      {"an LF line after CR LF lines", "a\r\nb\nc\r\n", "a\r\nb\nc\r\n", "c\n"},
+      {"a long line after LF lines", "a\n" + p600 + "\r\n", "a\n" + p600 + "\r\n",
+       p600.substr(511) + "\n"},
       {"a CR before a CR LF", "a\r\r\n", "a\r\r\n", "a\r\n"},
       {"a line that begins with NUL", "a\r\n\0b\r\n"s, "a\r\n", "a\n"},
       {"a NUL inside a line", "a\r\nb\0c\r\nd\r\n"s, "a\r\n", "a\n"},
