@@ -190,13 +190,17 @@ bool read_table_entry(std::uint16_t handle, unsigned char (&entry)[kTableEntryPa
   std::uint16_t copied = 0;
   std::uint16_t bx = handle;
   std::uint16_t dx = offset_of(entry);
-  std::uint16_t di = 0;
+  // DI is left as it is by a DOS that does not know the call: no address of an entry.
+  std::uint16_t di = 0xffff;
   asm volatile(
       "push %%es\n\t"
+      "push %%bp\n\t"
       "push %%dx\n\t"
       "mov $0x1220, %%ax\n\t"
       "int $0x2f\n\t"
       "jc 1f\n\t"
+      "cmp $0xffff, %%di\n\t"
+      "je 1f\n\t"
       "mov %%es:(%%di), %%bl\n\t"
       "cmp $0xff, %%bl\n\t"
       "je 1f\n\t"
@@ -221,6 +225,7 @@ bool read_table_entry(std::uint16_t handle, unsigned char (&entry)[kTableEntryPa
       "pop %%dx\n\t"
       "xor %%cx, %%cx\n"
       "2:\n\t"
+      "pop %%bp\n\t"
       "pop %%es"
       : "=c"(copied), "+b"(bx), "+d"(dx), "+D"(di)
       : [size] "i"(kTableEntryPart)
