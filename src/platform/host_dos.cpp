@@ -286,7 +286,7 @@ int standard_stream_of(const std::string& path) {
   int found = 0;
   for (std::uint16_t stream = 1; stream <= 2 && found == 0; ++stream) {
     // A standard handle that was missing at the start holds no stream of the run: it is
-    // the null device, or the lowest free handle, which an open of the run's took.
+    // the null device.
     const std::optional<std::uint16_t> stream_information =
         (missing_streams >> stream & 1) != 0 ? std::nullopt : device_information(stream);
     if (!stream_information || (*stream_information & kDeviceBit) != 0 ||
@@ -621,6 +621,9 @@ void host::remove_replacement(const Replacement& replacement) {
 bool host::write_stream(Stream stream, std::string_view text) {
   // No look for a Ctrl-C here: a question is shown whole before one ends the run.
   const std::uint16_t handle = stream == Stream::kOutput ? 1 : 2;
+  // A stream that was missing holds the null device opened to read, to which some DOSes
+  // let a write through: it fails here, as it does on the other hosts.
+  if ((missing_streams >> handle & 1) != 0) return false;
   // A text stream: each LF goes out as CR LF, a piece at a time.
   char piece[256];
   std::size_t used = 0;
@@ -657,6 +660,9 @@ void host::open_missing_standard_streams() {
     const std::string name = "NUL";
     Registers open{.ax = 0x3d00, .dx = offset_of(name.c_str())};
     if (!call_dos(open)) continue;
+    // DOS gives the lowest free handle, which is often the missing one itself: it is then
+    // in its place already, and must stay open.
+    if (open.ax == stream) continue;
     Registers duplicate{.ax = 0x4600, .bx = open.ax, .cx = stream};
     call_dos(duplicate);
     close_handle(open.ax);
