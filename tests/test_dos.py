@@ -151,6 +151,24 @@ class SameFile(DosTestCase):
                 self.assertEqual(done.files, given_files(files))
 
 
+class StandardStreamName(DosTestCase):
+    def test_the_file_of_a_standard_stream_is_never_replaced(self):
+        # RUN.COM has standard output in D:\OUT and standard error in D:\ERR. DOSBox's
+        # own kernel does not tell which file a handle has open, so the build fails
+        # before its output is opened, and the stream's file holds what the run wrote to
+        # it and nothing else.
+        files = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n"}
+        for name in ("D:\\OUT", "D:\\ERR", "d:\\err"):
+            with self.subTest(name):
+                done = self.run_dos(["-bmo", name, "-f", "S.str"], files)
+                self.assertEqual(done.code, exit_code(-106), done.stderr)
+                message = (b"brivel: Can not open menu file %s for writing.\n" % name.encode()
+                           + exit_line(-106))
+                self.assertEqual(done.stderr, BANNER + message)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.files, given_files(files))
+
+
 class ClosedStandardOutput(DosTestCase):
     def test_a_run_without_standard_output_fails_as_on_linux(self):
         # The missing handle gets the null device, to which every write fails.

@@ -12,6 +12,7 @@
 // read takes a Ctrl-C as the interrupt, and every call here that touches a file or reads
 // first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -163,6 +164,146 @@ std::optional<std::int64_t> changed_of(std::uint16_t handle) {
   return (std::int64_t{r.dx} << 16) | r.cx;
 }
 
+/// The place of an open file on its disk, from its entry in DOS's system file table:
+/// its drive, the sector of its directory entry, the entry's index in that sector and
+/// its name as the entry holds it. Two handles with one place have one file open.
+struct FilePlace {
+  std::uint8_t drive = 0;
+  std::uint32_t sector = 0;
+  std::uint8_t index = 0;
+  char name[11] = {};
+
+  bool operator==(const FilePlace&) const = default;
+};
+
+// The leading part of a system file table entry that a place is read from: through its
+// FCB-style name.
+constexpr std::uint16_t kTableEntryPart = 0x2b;
+constexpr std::uint16_t kRemoteBit = 0x8000;
+constexpr std::uint16_t kDriveBits = 0x3f;
+
+/// Copies the leading part of the system file table entry of `handle` into `entry`
+/// (int 2Fh 1220h: the handle's entry in the process's handle table, which holds the
+/// index of its system entry; int 2Fh 1216h: the address of that entry); false when DOS
+/// has none.
+bool read_table_entry(std::uint16_t handle, unsigned char (&entry)[kTableEntryPart]) {
+  std::uint16_t copied = 0;
+  std::uint16_t bx = handle;
+  std::uint16_t dx = offset_of(entry);
+  // DI is left as it is by a DOS that does not know the call: no address of an entry.
+  std::uint16_t di = 0xffff;
+  asm volatile(
+      "push %%es\n\t"
+      "push %%bp\n\t"
+      "push %%dx\n\t"
+      "mov $0x1220, %%ax\n\t"
+      "int $0x2f\n\t"
+      "jc 1f\n\t"
+      "cmp $0xffff, %%di\n\t"
+      "je 1f\n\t"
+      "mov %%es:(%%di), %%bl\n\t"
+      "cmp $0xff, %%bl\n\t"
+      "je 1f\n\t"
+      "xor %%bh, %%bh\n\t"
+      "mov $0x1216, %%ax\n\t"
+      "int $0x2f\n\t"
+      "jc 1f\n\t"
+      "mov %%di, %%si\n\t"
+      "pop %%di\n\t"
+      "push %%ds\n\t"
+      "push %%es\n\t"
+      "pop %%ds\n\t"
+      "push %%ss\n\t"
+      "pop %%es\n\t"
+      "mov %[size], %%cx\n\t"
+      "cld\n\t"
+      "rep movsb\n\t"
+      "pop %%ds\n\t"
+      "mov %[size], %%cx\n\t"
+      "jmp 2f\n"
+      "1:\n\t"
+      "pop %%dx\n\t"
+      "xor %%cx, %%cx\n"
+      "2:\n\t"
+      "pop %%bp\n\t"
+      "pop %%es"
+      : "=c"(copied), "+b"(bx), "+d"(dx), "+D"(di)
+      : [size] "i"(kTableEntryPart)
+      : "ax", "si", "memory", "cc");
+  return copied == kTableEntryPart;
+}
+
+/// The major and minor version of DOS (int 21h 30h).
+std::uint16_t dos_version() {
+  Registers r{.ax = 0x3000};
+  call_dos(r);
+  return static_cast<std::uint16_t>((r.ax & 0xff) << 8 | r.ax >> 8);
+}
+
+/// The place of the open file `handle` on its disk; nothing when DOS does not tell it
+/// exactly: a device, a network drive, a kernel that keeps no such table or whose entry
+/// disagrees with what DOS says of the handle (as an emulator's may), a DOS before 3.1.
+std::optional<FilePlace> place_of(std::uint16_t handle) {
+  const std::optional<std::uint16_t> information = device_information(handle);
+  unsigned char entry[kTableEntryPart] = {};
+  const std::uint16_t version = dos_version();
+  if (!information || (*information & (kDeviceBit | kRemoteBit)) != 0 || version < 0x030a ||
+      !read_table_entry(handle, entry)) {
+    return std::nullopt;
+  }
+  const auto word_at = [&entry](std::size_t at) {
+    return static_cast<std::uint16_t>(entry[at] | entry[at + 1] << 8);
+  };
+  // The entry's own device information word, at 05h, is the handle's.
+  if ((word_at(0x05) & 0xff) != (*information & 0xff)) return std::nullopt;
+  FilePlace place;
+  place.drive = static_cast<std::uint8_t>(*information & kDriveBits);
+  // DOS 3 keeps the directory sector as a word at 1Dh, DOS 4 and later as a double word
+  // at 1Bh; the index of the entry in that sector is at 1Fh, the name at 20h.
+  place.sector =
+      version < 0x0400 ? word_at(0x1d) : (std::uint32_t{word_at(0x1d)} << 16 | word_at(0x1b));
+  place.index = entry[0x1f];
+  std::copy_n(entry + 0x20, sizeof place.name, place.name);
+  // A directory entry never lies in sector 0, the boot sector: a zero is no place.
+  if (place.sector == 0) return std::nullopt;
+  return place;
+}
+
+// The standard handles that were missing when the run started, one bit each.
+unsigned missing_streams = 0;
+
+/// The standard stream (1 or 2) that is the file `path` names, or 0 when neither is; -1
+/// when a stream is a file on the same drive as `path` and DOS does not tell exactly
+/// whether it is that file.
+int standard_stream_of(const std::string& path) {
+  // A file that cannot be opened is not known either.
+  Registers open{.ax = 0x3d00, .dx = offset_of(path.c_str())};
+  const std::optional<std::uint16_t> target =
+      call_dos(open) ? std::optional<std::uint16_t>(open.ax) : std::nullopt;
+  const std::optional<std::uint16_t> information =
+      target ? device_information(*target) : std::nullopt;
+  const std::optional<FilePlace> place = target ? place_of(*target) : std::nullopt;
+  int found = 0;
+  for (std::uint16_t stream = 1; stream <= 2 && found == 0; ++stream) {
+    // A standard handle that was missing at the start holds no stream of the run: it is
+    // the null device.
+    const std::optional<std::uint16_t> stream_information =
+        (missing_streams >> stream & 1) != 0 ? std::nullopt : device_information(stream);
+    if (!stream_information || (*stream_information & kDeviceBit) != 0 ||
+        (information && (*stream_information & kDriveBits) != (*information & kDriveBits))) {
+      continue;
+    }
+    const std::optional<FilePlace> stream_place = place_of(stream);
+    if (!place || !stream_place) {
+      found = -1;
+    } else if (*place == *stream_place) {
+      found = stream;
+    }
+  }
+  if (target) close_handle(*target);
+  return found;
+}
+
 /// What a path names.
 enum class Found { kMissing, kDirectory, kFile, kDevice };
 
@@ -189,10 +330,11 @@ Found look_up(const std::string& path) {
   return device ? Found::kDevice : Found::kFile;
 }
 
-/// Fills `facts` for `handle`, opened by the name `path`; false for a device that is to
-/// be read (a device name never reads the console).
+/// Fills `facts` for `handle`, opened by the name `path`, and moves its file pointer
+/// back to the start unless `rewind` is false; false for a device that is to be read (a
+/// device name never reads the console).
 bool learn_facts(std::uint16_t handle, const std::string& path, bool reading,
-                 host::FileFacts& facts) {
+                 host::FileFacts& facts, bool rewind = true) {
   if (is_device(handle)) {
     if (reading) return false;
     // A device is no file on a disk: it is itself only, by its open handle.
@@ -202,8 +344,22 @@ bool learn_facts(std::uint16_t handle, const std::string& path, bool reading,
   const std::optional<std::string> name = true_name(path);
   const std::optional<std::uint32_t> size = seek(handle, 2, 0);
   const std::optional<std::int64_t> changed = changed_of(handle);
-  if (!name || !size || !changed || !seek(handle, 0, 0)) return false;
+  if (!name || !size || !changed || (rewind && !seek(handle, 0, 0))) return false;
   facts = {identity_of_name(*name), *size, true, *changed};
+  return true;
+}
+
+/// A second handle (int 21h 45h) of the standard stream `stream`, the file `path`, in
+/// `handle`, with `facts` filled; written at the stream's own position, its end.
+bool duplicate_stream(std::uint16_t stream, const std::string& path, host::Handle& handle,
+                      host::FileFacts& facts) {
+  Registers r{.ax = 0x4500, .bx = stream};
+  if (!call_dos(r)) return false;
+  if (!learn_facts(r.ax, path, false, facts, false)) {
+    close_handle(r.ax);
+    return false;
+  }
+  handle = r.ax;
   return true;
 }
 
@@ -412,7 +568,16 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return ReplacementOpen::kFailed;
   // A device is written as it is; a directory and a read-only file cannot be replaced.
-  if (look_up(*path) == Found::kDevice) return ReplacementOpen::kInPlace;
+  const Found found = look_up(*path);
+  if (found == Found::kDevice) return ReplacementOpen::kInPlace;
+  // A standard stream is written through the stream itself: deleting its file would
+  // leave the stream's handle writing to freed clusters. When DOS cannot tell whether the
+  // stream is this file, no replacement is made either.
+  if (const int stream = found == Found::kFile ? standard_stream_of(*path) : 0; stream != 0) {
+    return stream > 0 && duplicate_stream(static_cast<std::uint16_t>(stream), *path, handle, facts)
+               ? ReplacementOpen::kStream
+               : ReplacementOpen::kFailed;
+  }
   const std::optional<std::uint16_t> attributes = attributes_of(*path);
   if (attributes && (*attributes & (kDirectoryAttribute | kReadOnlyAttribute)) != 0) {
     return ReplacementOpen::kFailed;
@@ -456,6 +621,9 @@ void host::remove_replacement(const Replacement& replacement) {
 bool host::write_stream(Stream stream, std::string_view text) {
   // No look for a Ctrl-C here: a question is shown whole before one ends the run.
   const std::uint16_t handle = stream == Stream::kOutput ? 1 : 2;
+  // A stream that was missing holds the null device opened to read, to which some DOSes
+  // let a write through: it fails here, as it does on the other hosts.
+  if ((missing_streams >> handle & 1) != 0) return false;
   // A text stream: each LF goes out as CR LF, a piece at a time.
   char piece[256];
   std::size_t used = 0;
@@ -488,9 +656,13 @@ void host::open_missing_standard_streams() {
   // that a read gives the end of input and a write fails.
   for (std::uint16_t stream = 0; stream <= 2; ++stream) {
     if (device_information(stream)) continue;
+    missing_streams |= 1u << stream;
     const std::string name = "NUL";
     Registers open{.ax = 0x3d00, .dx = offset_of(name.c_str())};
     if (!call_dos(open)) continue;
+    // DOS gives the lowest free handle, which is often the missing one itself: it is then
+    // in its place already, and must stay open.
+    if (open.ax == stream) continue;
     Registers duplicate{.ax = 0x4600, .bx = open.ax, .cx = stream};
     call_dos(duplicate);
     close_handle(open.ax);
