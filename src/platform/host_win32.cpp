@@ -149,15 +149,25 @@ HANDLE open_to_query(const std::wstring& wide) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-/// The identity of a file on a disk: its volume's serial number and its index there.
+/// The identity of the file of `information`: its volume's serial number and its index
+/// there.
+host::FileIdentity identity_in(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+/// Fills `information` for the file on a disk that `handle` is; false for a device or a
+/// pipe, or when Windows does not tell.
+bool disk_information(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+  return ::GetFileType(handle) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(handle, &information) != 0;
+}
+
+/// The identity of the file on a disk that `handle` is; false for a device or a pipe.
 bool disk_identity(HANDLE handle, host::FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK ||
-      ::GetFileInformationByHandle(handle, &information) == 0) {
-    return false;
-  }
-  identity.volume = information.dwVolumeSerialNumber;
-  identity.index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  if (!disk_information(handle, information)) return false;
+  identity = identity_in(information);
   return true;
 }
 
@@ -185,7 +195,7 @@ bool learn_facts(HANDLE handle, bool reading, host::FileFacts& facts) {
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
-  disk_identity(handle, facts.identity);
+  facts.identity = identity_in(information);
   facts.changed = changed_in(information);
   facts.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   return true;
@@ -565,8 +575,8 @@ NameTarget look_up_name(std::string_view dos_path) {
   const HANDLE handle = open_to_query(*wide);
   if (handle != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION information{};
-    target.found = disk_identity(handle, target.identity) &&
-                   ::GetFileInformationByHandle(handle, &information) != 0;
+    target.found = disk_information(handle, information);
+    target.identity = identity_in(information);
     target.changed = changed_in(information);
     ::CloseHandle(handle);
     if (target.found) return target;
