@@ -12,6 +12,9 @@
 
 namespace brivel_dos {
 
+namespace {
+
+/// Writes `size` bytes of `text` to standard error.
 void write_error(const char* text, unsigned size) {
   unsigned written;
   asm volatile("int $0x21"
@@ -20,10 +23,13 @@ void write_error(const char* text, unsigned size) {
                : "memory", "cc");
 }
 
-void exit_with_code(unsigned char code) {
+/// Ends the process with `code` (DOS function 4Ch).
+[[noreturn]] void exit_with_code(unsigned char code) {
   asm volatile("int $0x21" : : "a"(0x4c00 | code));
   __builtin_unreachable();
 }
+
+}  // namespace
 
 void end_for_lack_of_memory() {
   if (const std::new_handler handler = std::get_new_handler()) handler();

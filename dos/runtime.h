@@ -8,10 +8,4 @@ namespace brivel_dos {
 /// code 236 (status -20) at once.
 [[noreturn]] void end_for_lack_of_memory();
 
-/// Writes `size` bytes of `text` to standard error.
-void write_error(const char* text, unsigned size);
-
-/// Ends the process with `code` (DOS function 4Ch).
-[[noreturn]] void exit_with_code(unsigned char code);
-
 }  // namespace brivel_dos

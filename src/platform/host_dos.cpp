@@ -111,6 +111,14 @@ bool is_device(std::uint16_t handle) {
   return information && (*information & kDeviceBit) != 0;
 }
 
+/// Opens the existing file or device `path` (int 21h 3Dh) to read (`mode` 0) or to write
+/// (1); its handle, or nothing.
+std::optional<std::uint16_t> open_existing(const std::string& path, std::uint8_t mode) {
+  Registers r{.ax = static_cast<std::uint16_t>(0x3d00 | mode), .dx = offset_of(path.c_str())};
+  if (!call_dos(r)) return std::nullopt;
+  return r.ax;
+}
+
 bool close_handle(std::uint16_t handle) {
   Registers r{.ax = 0x3e00, .bx = handle};
   return call_dos(r);
@@ -277,9 +285,7 @@ unsigned missing_streams = 0;
 /// whether it is that file.
 int standard_stream_of(const std::string& path) {
   // A file that cannot be opened is not known either.
-  Registers open{.ax = 0x3d00, .dx = offset_of(path.c_str())};
-  const std::optional<std::uint16_t> target =
-      call_dos(open) ? std::optional<std::uint16_t>(open.ax) : std::nullopt;
+  const std::optional<std::uint16_t> target = open_existing(path, 0);
   const std::optional<std::uint16_t> information =
       target ? device_information(*target) : std::nullopt;
   const std::optional<FilePlace> place = target ? place_of(*target) : std::nullopt;
@@ -323,10 +329,10 @@ Found look_up(const std::string& path) {
   if (const std::optional<std::uint16_t> attributes = attributes_of(*name)) {
     return kind_of_attributes(*attributes);
   }
-  Registers r{.ax = 0x3d00, .dx = offset_of(path.c_str())};
-  if (!call_dos(r)) return Found::kMissing;
-  const bool device = is_device(r.ax);
-  close_handle(r.ax);
+  const std::optional<std::uint16_t> handle = open_existing(path, 0);
+  if (!handle) return Found::kMissing;
+  const bool device = is_device(*handle);
+  close_handle(*handle);
   return device ? Found::kDevice : Found::kFile;
 }
 
@@ -425,9 +431,7 @@ std::optional<std::uint16_t> console_device;
 
 void echo(std::string_view text) {
   if (!console_device) {
-    const std::string name = "CON";
-    Registers r{.ax = 0x3d01, .dx = offset_of(name.c_str())};
-    console_device = call_dos(r) ? r.ax : std::uint16_t{0xffff};
+    console_device = open_existing("CON", 1).value_or(0xffff);
   }
   if (*console_device != 0xffff) write_all(*console_device, text.data(), text.size());
 }
@@ -657,15 +661,14 @@ void host::open_missing_standard_streams() {
   for (std::uint16_t stream = 0; stream <= 2; ++stream) {
     if (device_information(stream)) continue;
     missing_streams |= 1u << stream;
-    const std::string name = "NUL";
-    Registers open{.ax = 0x3d00, .dx = offset_of(name.c_str())};
-    if (!call_dos(open)) continue;
+    const std::optional<std::uint16_t> null_device = open_existing("NUL", 0);
+    if (!null_device) continue;
     // DOS gives the lowest free handle, which is often the missing one itself: it is then
     // in its place already, and must stay open.
-    if (open.ax == stream) continue;
-    Registers duplicate{.ax = 0x4600, .bx = open.ax, .cx = stream};
+    if (*null_device == stream) continue;
+    Registers duplicate{.ax = 0x4600, .bx = *null_device, .cx = stream};
     call_dos(duplicate);
-    close_handle(open.ax);
+    close_handle(*null_device);
   }
 }
 
@@ -707,10 +710,10 @@ NameTarget look_up_name(std::string_view dos_path) {
     target.found = true;
     target.identity = identity_of_name(*name);
     // A file's time is kept in the file; a directory or a device has none that changes.
-    Registers r{.ax = 0x3d00, .dx = offset_of(path->c_str())};
-    if (found == Found::kFile && call_dos(r)) {
-      target.changed = changed_of(r.ax).value_or(0);
-      close_handle(r.ax);
+    if (const std::optional<std::uint16_t> file =
+            found == Found::kFile ? open_existing(*path, 0) : std::nullopt) {
+      target.changed = changed_of(*file).value_or(0);
+      close_handle(*file);
     }
     return target;
   }
