@@ -27,6 +27,7 @@
 #include "generate/generate.h"
 #include "menu_build/build.h"
 #include "platform/console_io.h"
+#include "platform/paths.h"
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "roundtrip_model.h"
@@ -136,13 +137,15 @@ int run_captured(Command command, std::string& errors) {
 }
 
 /// A fresh scratch directory holding the menu file and an empty OUT, as the working
-/// directory.
+/// directory. Each input is a run of its own: what the last one knew of its directories
+/// is forgotten, for a new directory may come back under an old one's inode.
 void prepare_scratch(const brivel::model::SplitRequest& request, std::string_view menu) {
   fs::current_path(places.root);
   fs::remove_all(places.scratch);
   fs::create_directories(places.scratch / "OUT");
   fs::current_path(places.scratch);
   write_whole(brivel::model::host_of(request.menu_name), menu);
+  brivel::forget_directories();
 }
 
 void check_ending(int status, const std::string& errors) {
