@@ -6,6 +6,13 @@ and parses nothing; the floor of a build (bench/floor/build_floor.cpp) copies th
 with one open, one read and one close each, or with the kernel's copy_file_range(), the
 faster of the two being the floor. csplit and cat are measured beside them.
 
+Two more floors tell what brivel's rules cost before it parses anything: the split's
+read floor reads the menu file's bytes block by block instead of mapping them (a split
+must look at every byte, and a mapped file that is cut short under the run ends it by a
+signal instead of a read failure); the build's checked floor adds the two calls a piece
+that a build needs to know a piece's identity and size at its open and to read a file
+that grows to its end (fstat, and a last read that delivers nothing).
+
 Each round runs every command once, in turns: the order of the commands is reversed
 from one round to the next, so that a slow spell of the machine falls on both sides. A
 split goes into a directory made anew before each run, and each build first removes the
@@ -117,10 +124,11 @@ def build_command(brivel, reference, output="B.MNU"):
 
 def split_commands(tools):
     """The split's side by side: name, directory made anew, command."""
-    floor = [tools.split_floor, "split.plan", "split.data", "F"]
+    floor = [tools.split_floor, "map", "split.plan", "split.data", "F"]
+    read_floor = [tools.split_floor, "read", "split.plan", "split.data", "R"]
     csplit = ["csplit", "-s", "-z", "-n", "6", "-f", "C/x", "MENU.TXT", r"/^\*\*[^*]/", "{*}"]
     commands = [("brivel", "S", split_command(tools.brivel, "S")), ("floor", "F", floor),
-                ("csplit", "C", csplit)]
+                ("read floor", "R", read_floor), ("csplit", "C", csplit)]
     if tools.against:
         commands.append(("against", "A", split_command(tools.against, "A")))
     return commands
@@ -132,6 +140,8 @@ def build_commands(tools, reference, pieces):
         ("brivel", "B.MNU", build_command(tools.brivel, reference), None),
         ("floor read", "FR.MNU", [tools.build_floor, "read", "build.plan", "FR.MNU"], None),
         ("floor copy", "FC.MNU", [tools.build_floor, "copy", "build.plan", "FC.MNU"], None),
+        ("checked floor", "FK.MNU", [tools.build_floor, "checked", "build.plan", "FK.MNU"],
+         None),
         ("cat", "CAT.MNU", ["cat"] + pieces, "CAT.MNU")]
     if tools.against:
         commands.append(("against", "A.MNU", build_command(tools.against, reference, "A.MNU"),
@@ -197,7 +207,7 @@ def round_trip(tools, reference):
     run(build_command(tools.brivel, reference))
     same_lines = without_headers("MENU.TXT") == without_headers("B.MNU")
     same_floor = open("B.MNU", "rb").read() == open("FR.MNU", "rb").read() == \
-        open("FC.MNU", "rb").read()
+        open("FC.MNU", "rb").read() == open("FK.MNU", "rb").read()
     return "ok" if same_lines and same_floor else "FAILED"
 
 
@@ -219,6 +229,8 @@ def bench_shape(tools, args, shape):
         "split/floor": round_ratio(times, "split", "floor"),
         "build/floor": round_ratio(times, "build", build_floor),
         "build floor": build_floor.split()[1],
+        "split/read floor": round_ratio(times, "split", "read floor"),
+        "build/checked floor": round_ratio(times, "build", "checked floor"),
         "split/csplit": round_ratio(times, "split", "csplit"),
         "build/cat": round_ratio(times, "build", "cat"),
         "rss split": rss["split"],
@@ -244,15 +256,17 @@ def mib(size):
 
 def report(rows, args, load_before):
     print()
-    print("| shape (%g MiB) | pieces | split / floor | build / floor | split / csplit "
-          "| build / cat | peak RSS split | peak RSS build | 2 MiB + 16 B a piece "
-          "| round trip |" % args.size)
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|:---:|")
+    print("| shape (%g MiB) | pieces | split / floor | build / floor | split / read floor "
+          "| build / checked floor | split / csplit | build / cat | peak RSS split "
+          "| peak RSS build | 2 MiB + 16 B a piece | round trip |" % args.size)
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|")
     for row in rows:
-        print("| %s | %d | %.2f | %.2f (%s) | %.2f | %.2f | %s MiB | %s MiB | %s MiB | %s |"
-              % (row["shape"], row["pieces"], row["split/floor"], row["build/floor"],
-                 row["build floor"], row["split/csplit"], row["build/cat"], mib(row["rss split"]),
-                 mib(row["rss build"]), mib(row["rss goal"]), row["round trip"]))
+        print("| %s | %d | %.2f | %.2f (%s) | %.2f | %.2f | %.2f | %.2f | %s MiB | %s MiB | %s MiB "
+              "| %s |" % (row["shape"], row["pieces"], row["split/floor"], row["build/floor"],
+                          row["build floor"], row["split/read floor"],
+                          row["build/checked floor"], row["split/csplit"], row["build/cat"],
+                          mib(row["rss split"]), mib(row["rss build"]), mib(row["rss goal"]),
+                          row["round trip"]))
     print()
     print("Medians of %d paired, alternating rounds; load average %s before, %s after."
           % (args.pairs, load_before, load_average()))

@@ -2,13 +2,18 @@
 // beforehand, parsing nothing of the pieces. The plan holds one line a step: "=TEXT"
 // writes the header line TEXT with CR LF, any other line is the path of a piece, copied
 // whole. The way of the copy is the first argument:
-//   read  one open, one read into a 1 MiB buffer (a short count is the end of the piece)
-//         and one close a piece; the buffer is written when it is full;
-//   copy  the kernel's own copy: one copy_file_range() a piece (a short count is the
-//         end), the header lines before it written at once.
+//   read     one open, one read into a 1 MiB buffer (a short count is the end of the
+//            piece) and one close a piece; the buffer is written when it is full;
+//   checked  as read, with the two calls a piece that a build which may not trust a
+//            file's size needs: the facts of the open file (fstat, for its identity and
+//            its size at the open), and reads until one delivers nothing, the end of a
+//            file that may grow; opened as brivel opens, without waiting;
+//   copy     the kernel's own copy: one copy_file_range() a piece (a short count is the
+//            end), the header lines before it written at once.
 //
-// Usage: build_floor read|copy PLAN OUTPUT
+// Usage: build_floor read|checked|copy PLAN OUTPUT
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,15 +47,16 @@ class Output {
     used_ += text.size();
     return true;
   }
-  /// Reads the piece `in` into the buffer, writing it out each time it is full.
-  bool read_piece(int in) {
+  /// Reads the piece `in` into the buffer, writing it out each time it is full; with
+  /// `to_nothing`, until a read delivers nothing, else until a short count.
+  bool read_piece(int in, bool to_nothing) {
     for (;;) {
       const std::size_t room = kBufferSize - used_;
       const ssize_t got = ::read(in, buffer_.get() + used_, room);
       if (got < 0) return false;
       used_ += static_cast<std::size_t>(got);
-      if (static_cast<std::size_t>(got) < room) return true;
-      if (!flush()) return false;
+      if (got == 0 || (!to_nothing && static_cast<std::size_t>(got) < room)) return true;
+      if (used_ == kBufferSize && !flush()) return false;
     }
   }
   /// Copies the piece `in` by the kernel, after what is buffered.
@@ -71,12 +77,29 @@ class Output {
 
 }  // namespace
 
+enum class Way { kRead, kChecked, kCopy };
+
+/// Opens the piece `path` as `way` wants it; -1 on a failure.
+int open_piece(const char* path, Way way) {
+  if (way != Way::kChecked) return ::open(path, O_RDONLY);
+  const int in = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status {};
+  if (in >= 0 && ::fstat(in, &status) != 0) {
+    ::close(in);
+    return -1;
+  }
+  return in;
+}
+
 int main(int argc, char** argv) {
-  const bool copy = argc == 4 && std::strcmp(argv[1], "copy") == 0;
-  if (argc != 4 || (!copy && std::strcmp(argv[1], "read") != 0)) {
-    std::fputs("usage: build_floor read|copy PLAN OUTPUT\n", stderr);
+  const char* const ways[] = {"read", "checked", "copy"};
+  int chosen = 0;
+  while (argc == 4 && chosen < 3 && std::strcmp(argv[1], ways[chosen]) != 0) ++chosen;
+  if (argc != 4 || chosen == 3) {
+    std::fputs("usage: build_floor read|checked|copy PLAN OUTPUT\n", stderr);
     return 2;
   }
+  const auto way = static_cast<Way>(chosen);
   std::FILE* plan = std::fopen(argv[2], "r");
   const int file = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (plan == nullptr || file < 0) return fail("build_floor");
@@ -88,9 +111,11 @@ int main(int argc, char** argv) {
       if (!output.add_text(std::string(step + 1) + "\r\n")) return fail("write");
       continue;
     }
-    const int in = ::open(step, O_RDONLY);
+    const int in = open_piece(step, way);
     if (in < 0) return fail(step);
-    if (!(copy ? output.copy_piece(in) : output.read_piece(in))) return fail(step);
+    const bool copied =
+        way == Way::kCopy ? output.copy_piece(in) : output.read_piece(in, way == Way::kChecked);
+    if (!copied) return fail(step);
     if (::close(in) != 0) return fail("close");
   }
   if (!output.flush() || ::close(file) != 0) return fail("write");
