@@ -201,14 +201,24 @@ def without_headers(path):
         return [line.replace(b"\r", b"") for line in lines if not line.startswith(b"**")]
 
 
+def same_files(directory, reference):
+    """True when `directory` holds exactly the files of `reference`, byte for byte."""
+    names = sorted(os.listdir(reference))
+    if sorted(os.listdir(directory)) != names:
+        return False
+    return all(open(os.path.join(directory, name), "rb").read() ==
+               open(os.path.join(reference, name), "rb").read() for name in names)
+
+
 def round_trip(tools, reference):
-    """ok when the build holds every line of the menu file (headers aside) and the floor of
-    the build made the same bytes."""
+    """ok when the build holds every line of the menu file (headers aside), and the floors
+    of the split and of the build made the same bytes as brivel."""
     run(build_command(tools.brivel, reference))
     same_lines = without_headers("MENU.TXT") == without_headers("B.MNU")
     same_floor = open("B.MNU", "rb").read() == open("FR.MNU", "rb").read() == \
         open("FC.MNU", "rb").read() == open("FK.MNU", "rb").read()
-    return "ok" if same_lines and same_floor else "FAILED"
+    same_split = all(same_files(directory, reference) for directory in ("S", "F", "R"))
+    return "ok" if same_lines and same_floor and same_split else "FAILED"
 
 
 def bench_shape(tools, args, shape):
