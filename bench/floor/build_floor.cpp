@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -92,10 +93,13 @@ int open_piece(const char* path, Way way) {
 }
 
 int main(int argc, char** argv) {
+  // In the order of Way.
   const char* const ways[] = {"read", "checked", "copy"};
-  int chosen = 0;
-  while (argc == 4 && chosen < 3 && std::strcmp(argv[1], ways[chosen]) != 0) ++chosen;
-  if (argc != 4 || chosen == 3) {
+  std::size_t chosen = 0;
+  while (argc == 4 && chosen < std::size(ways) && std::strcmp(argv[1], ways[chosen]) != 0) {
+    ++chosen;
+  }
+  if (argc != 4 || chosen == std::size(ways)) {
     std::fputs("usage: build_floor read|checked|copy PLAN OUTPUT\n", stderr);
     return 2;
   }
