@@ -9,6 +9,7 @@ is written through that stream. A stop signal that was ignored at the start stay
 ignored."""
 
 import os
+import shutil
 import signal
 import stat
 import subprocess
@@ -184,9 +185,15 @@ class NoTemporaryFile(ScratchTestCase):
         os.chmod(place, 0o555)
         options = {}
         if os.geteuid() == 0:
-            # Root writes any directory: the run is one of a user who cannot.
+            # Root writes any directory: the run is one of a user who cannot, of a copy of
+            # the program in the scratch directory, which that user can reach wherever the
+            # build tree lies (a checkout in a private directory, say).
             os.chmod(self.dir, 0o755)
-            options = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
+            program = self.path("brivel")
+            shutil.copy(PROGRAM[-1], program)
+            os.chmod(program, 0o755)
+            options = {"user": NOBODY, "group": NOBODY, "extra_groups": [],
+                       "executable": program}
         self.assert_nothing_touched(place, **options)
 
     @posix_only("a tmpfs")
