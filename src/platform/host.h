@@ -62,6 +62,30 @@ bool empty_file(Handle handle);
 /// The identity of the file that `dos_path` names; false when there is none.
 bool identity_of(std::string_view dos_path, FileIdentity& identity);
 
+// The replace contract. Every host keeps these promises for a file that the run writes
+// whole or not at all (the built menu file, the structure file, a piece that replaces a
+// file):
+// - Replace: the new file is written under a temporary name in the directory of the file
+//   that it becomes, a new file made there (never an existing one), and put in place by
+//   one commit at the end; until then the file of that name stays byte for byte as it
+//   was, and a failure or a stop removes the temporary file.
+// - Follow links: a symbolic link is followed to the file it finally names, which is
+//   replaced; the link stays. A link that cannot be followed (a loop) is an open failure.
+// - Read-only: a file that the run could not empty in place ("wt") or whose rename the
+//   host would refuse (read-only for this user, immutable or append-only, another user's
+//   file in a sticky directory) is refused at the open, before it is touched. Root on a
+//   POSIX host may write a read-only file, as "wt" would.
+// - Attributes kept: the replacement gets the old file's permission bits (owner and group
+//   where the host lets it; on Linux its access control list and extended attributes), its
+//   attributes and security on Windows, its attribute byte on DOS.
+// - Names the host cannot hold: a name longer than the file system holds fails at the
+//   open, never after the work.
+// - The commit: a rename onto the old name; where the host must delete the old file
+//   first (DOS), the last copy is never removed: a rename that fails after the delete
+//   keeps the temporary file.
+// - Streams and devices: a name of one of the run's standard output streams is written
+//   through that stream; a device or FIFO is written in place.
+
 /// A file written under a temporary name to take the place of another when it is
 /// committed: the host's own names of both.
 struct Replacement {
@@ -73,6 +97,13 @@ struct Replacement {
 /// How many temporary names a replacement tries, each with a number of its own, before
 /// it gives up: only leftovers of earlier runs can hold a name, and never all of them.
 inline constexpr unsigned kTemporaryAttempts = 100;
+
+/// The number of a set of replacements (the pieces of one split): every temporary file of
+/// a set is named after the file that it becomes and the set's number, so that the set
+/// finds it again from that file's name alone. kNoSet for a replacement of its own,
+/// whose temporary file gets a fresh name.
+using SetNumber = std::uint32_t;
+inline constexpr SetNumber kNoSet = 0;
 
 /// A number drawn at random, which tells the temporary files of a run from the leftovers
 /// of killed runs that had the same process id.
@@ -102,19 +133,33 @@ enum class ReplacementOpen { kOpened, kStream, kInPlace, kFailed };
 
 /// Opens a new temporary file beside the file that `dos_path` names (through any
 /// symbolic links) to take its place, and fills `replacement`, `handle` and `facts`; the
-/// file takes the permission bits of the file it is to replace and, where the host lets
-/// it, its owner and group. kStream when the name is one of the run's own standard
-/// output streams (by any of its names): `handle` and `facts` are then a second handle
-/// of that stream, which is written as it is open. kInPlace when the name must be written
-/// in place instead: it exists and is no regular file (a device, a FIFO). kFailed when
-/// the name names no file, or no new file can be made beside it.
+/// file takes the attributes of the file it is to replace (see the contract above). With
+/// a `set`, the temporary file has the name that member_replacement gives, and the open
+/// fails where a file stands there. kStream when the name is one of the run's own
+/// standard output streams (by any of its names): `handle` and `facts` are then a second
+/// handle of that stream, which is written as it is open. kInPlace when the name must be
+/// written in place instead: it exists and is no regular file (a device, a FIFO).
+/// kFailed when the name names no file that may be replaced, or no new file can be made
+/// beside it.
 ReplacementOpen open_replacement(std::string_view dos_path, Replacement& replacement,
-                                 Handle& handle, FileFacts& facts);
-/// Puts the closed temporary file in the place of its target, which it replaces whole;
-/// false if it cannot.
-bool commit_replacement(const Replacement& replacement);
+                                 Handle& handle, FileFacts& facts, SetNumber set = kNoSet);
+/// The replacement that open_replacement makes for `dos_path` as a member of `set`: the
+/// temporary file's name and the file that it becomes, whether or not they stand now.
+/// Inactive when `dos_path` names nothing that could be replaced.
+Replacement member_replacement(std::string_view dos_path, SetNumber set);
+/// Opens the temporary file of `replacement` again, to read it (kRead) or to write it
+/// anew (kWriteEmptied), and fills `facts`; kNoHandle when it cannot be opened.
+Handle open_temporary(const Replacement& replacement, Access access, FileFacts& facts);
+/// What commit_replacement did: the temporary file is in place; it failed and the old
+/// file stands as it was; or the old file is gone and the temporary file, kept, is the
+/// only copy (a host that deletes before it renames).
+enum class CommitResult { kCommitted, kFailed, kOnlyTemporaryLeft };
+/// Puts the closed temporary file in the place of its target, which it replaces whole.
+CommitResult commit_replacement(const Replacement& replacement);
 /// Removes the temporary file of `replacement`.
 void remove_replacement(const Replacement& replacement);
+/// Removes the file that `dos_path` names, one that the run made new; false if it cannot.
+bool remove_file(std::string_view dos_path);
 
 /// Opens each standard stream that is missing on the null device: standard input to
 /// read, standard output and standard error to read only, so that writes to them fail.

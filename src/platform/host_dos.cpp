@@ -567,7 +567,7 @@ bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
 }
 
 host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
-                                             Handle& handle, FileFacts& facts) {
+                                             Handle& handle, FileFacts& facts, SetNumber set) {
   look_for_ctrl_c();
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return ReplacementOpen::kFailed;
@@ -586,32 +586,74 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   if (attributes && (*attributes & (kDirectoryAttribute | kReadOnlyAttribute)) != 0) {
     return ReplacementOpen::kFailed;
   }
-  // DOS makes the unique name (int 21h 5Ah) in the directory that it is given, and
-  // writes it after the directory: room for a backslash, 8.3 and the NUL.
-  std::string temporary = directory_of(*path);
-  temporary.append(13, '\0');
-  Registers r{.ax = 0x5a00, .cx = 0, .dx = offset_of(temporary.c_str())};
-  if (!call_dos(r)) return ReplacementOpen::kFailed;
-  temporary.resize(temporary.find('\0'));
-  if (!learn_facts(r.ax, temporary, false, facts)) {
-    close_handle(r.ax);
+  std::string temporary;
+  if (set == kNoSet) {
+    // DOS makes the unique name (int 21h 5Ah) in the directory that it is given, and
+    // writes it after the directory: room for a backslash, 8.3 and the NUL.
+    temporary = directory_of(*path);
+    temporary.append(13, '\0');
+    Registers r{.ax = 0x5a00, .cx = 0, .dx = offset_of(temporary.c_str())};
+    if (!call_dos(r)) return ReplacementOpen::kFailed;
+    temporary.resize(temporary.find('\0'));
+    handle = r.ax;
+  } else {
+    // A member's name is its own: a new file (int 21h 5Bh), never one that stands.
+    temporary = member_replacement(dos_path, set).temporary;
+    Registers r{.ax = 0x5b00, .cx = 0, .dx = offset_of(temporary.c_str())};
+    if (!call_dos(r)) return ReplacementOpen::kFailed;
+    handle = r.ax;
+  }
+  if (!learn_facts(static_cast<std::uint16_t>(handle), temporary, false, facts)) {
+    close_handle(static_cast<std::uint16_t>(handle));
     remove_replacement({temporary, *path});
     return ReplacementOpen::kFailed;
   }
-  handle = r.ax;
   replacement = {temporary, *path};
   return ReplacementOpen::kOpened;
 }
 
-bool host::commit_replacement(const Replacement& replacement) {
+host::Replacement host::member_replacement(std::string_view dos_path, SetNumber set) {
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path) return {};
+  // An 8.3 name that follows from the file's name and the set's number: "~" and seven
+  // characters, a dot and three, 50 bits of a hash of both in base 32.
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+  std::string name = upper_case(path->substr(directory_of(*path).size()));
+  name.append(reinterpret_cast<const char*>(&set), sizeof set);
+  std::uint64_t hash = hash_of(name, 0xcbf29ce484222325u);
+  std::string temporary = directory_of(*path) + "~";
+  for (int digit = 0; digit < 10; ++digit, hash >>= 5) {
+    if (digit == 7) temporary.push_back('.');
+    temporary.push_back(kDigits[hash & 31]);
+  }
+  return {temporary, *path};
+}
+
+host::Handle host::open_temporary(const Replacement& replacement, Access access,
+                                  FileFacts& facts) {
+  if (!replacement.active()) return kNoHandle;
+  return open_file(replacement.temporary, access, facts);
+}
+
+host::CommitResult host::commit_replacement(const Replacement& replacement) {
   // DOS renames onto no existing name: the old file is deleted first. The stops are held
   // by then, so nothing ends the run between the two.
   Registers remove{.ax = 0x4100, .dx = offset_of(replacement.target.c_str())};
-  const bool removed = call_dos(remove) || remove.ax == kFileNotFound;
+  const bool removed = call_dos(remove);
+  if (!removed && remove.ax != kFileNotFound) return CommitResult::kFailed;
   Registers rename{.ax = 0x5600,
                    .dx = offset_of(replacement.temporary.c_str()),
                    .di = offset_of(replacement.target.c_str())};
-  return removed && call_dos(rename);
+  if (call_dos(rename)) return CommitResult::kCommitted;
+  // The old file is gone: the temporary file is now the only copy, and stays.
+  return removed ? CommitResult::kOnlyTemporaryLeft : CommitResult::kFailed;
+}
+
+bool host::remove_file(std::string_view dos_path) {
+  const std::optional<std::string> path = asciiz(dos_path);
+  if (!path) return false;
+  Registers r{.ax = 0x4100, .dx = offset_of(path->c_str())};
+  return call_dos(r);
 }
 
 void host::remove_replacement(const Replacement& replacement) {

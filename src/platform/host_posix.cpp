@@ -245,26 +245,42 @@ void take_attributes(int descriptor, const struct stat& old) {
   ::fchmod(descriptor, old.st_mode & 07777);
 }
 
-/// Opens a new temporary file beside `final_path` (a host path) that is to take the place
-/// of the file `old` (none for a new file). -1 when no new file can be made there.
-int open_temporary(const std::string& final_path, const struct stat* old,
-                   host::Replacement& replacement, host::FileFacts& facts) {
+/// The temporary name beside `final_path` (a host path) of the file that it becomes in
+/// the run, told apart by `number`.
+std::string temporary_beside(const std::string& final_path, std::uint32_t number) {
   const std::string directory = directory_of(final_path);
-  const std::string plain_name = final_path.substr(directory.size());
-  const std::size_t name_limit = name_limit_in(directory);
+  return directory + host::temporary_name(final_path.substr(directory.size()),
+                                          static_cast<unsigned long>(::getpid()), number,
+                                          name_limit_in(directory));
+}
+
+/// Opens the new temporary file `temporary` that is to take the place of `final_path`, the
+/// file `old` (none for a new file); -1 when it cannot be made.
+int open_temporary_named(const std::string& temporary, const std::string& final_path,
+                         const struct stat* old, host::Replacement& replacement,
+                         host::FileFacts& facts) {
+  const int descriptor = open_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, facts);
+  if (descriptor < 0) return -1;
+  replacement = {temporary, final_path};
+  if (old != nullptr) take_attributes(descriptor, *old);
+  return descriptor;
+}
+
+/// Opens a new temporary file beside `final_path` (a host path) that is to take the place
+/// of the file `old` (none for a new file), named for the member of `set` or, without a
+/// set, freshly. -1 when no new file can be made there.
+int open_temporary_beside(const std::string& final_path, const struct stat* old, host::SetNumber set,
+                   host::Replacement& replacement, host::FileFacts& facts) {
+  if (set != host::kNoSet) {
+    return open_temporary_named(temporary_beside(final_path, set), final_path, old, replacement,
+                                facts);
+  }
   for (unsigned attempt = 0; attempt < host::kTemporaryAttempts; ++attempt) {
-    const std::string temporary =
-        directory + host::temporary_name(plain_name, static_cast<unsigned long>(::getpid()),
-                                         host::random_number(), name_limit);
-    const int descriptor = open_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, facts);
-    if (descriptor >= 0) {
-      replacement = {temporary, final_path};
-      if (old != nullptr) take_attributes(descriptor, *old);
-      return descriptor;
-    }
+    const int descriptor = open_temporary_named(temporary_beside(final_path, host::random_number()),
+                                                final_path, old, replacement, facts);
     // A name taken by a leftover is left to it; any other failure means that no new file
     // can be made there.
-    if (errno != EEXIST) return -1;
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
   return -1;
 }
@@ -376,7 +392,7 @@ bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
 }
 
 host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
-                                             Handle& handle, FileFacts& facts) {
+                                             Handle& handle, FileFacts& facts, SetNumber set) {
   const std::optional<std::string> host = found_path(dos_path);
   // An empty name names no file, here as at an open in place.
   if (!host || host->empty()) return ReplacementOpen::kFailed;
@@ -392,7 +408,8 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   // Devices and FIFOs are written as they are; a directory fails at the open.
   if (exists && !S_ISREG(status.st_mode)) return ReplacementOpen::kInPlace;
   const int descriptor =
-      open_temporary(resolve_links(*host), exists ? &status : nullptr, replacement, facts);
+      open_temporary_beside(resolve_links(*host), exists ? &status : nullptr, set, replacement,
+                            facts);
   if (descriptor < 0) return ReplacementOpen::kFailed;
   handle = descriptor;
   return ReplacementOpen::kOpened;
@@ -404,14 +421,34 @@ std::uint32_t host::random_number() {
   return clock_number();
 }
 
-bool host::commit_replacement(const Replacement& replacement) {
-  if (::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) return false;
+host::Replacement host::member_replacement(std::string_view dos_path, SetNumber set) {
+  const std::optional<std::string> host = found_path(dos_path);
+  if (!host || host->empty()) return {};
+  const std::string target = resolve_links(*host);
+  return {temporary_beside(target, set), target};
+}
+
+host::Handle host::open_temporary(const Replacement& replacement, Access access,
+                                  FileFacts& facts) {
+  if (!replacement.active()) return kNoHandle;
+  return open_descriptor(replacement.temporary, open_flags(access), facts);
+}
+
+host::CommitResult host::commit_replacement(const Replacement& replacement) {
+  if (::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    return CommitResult::kFailed;
+  }
   case_blind::note_made(replacement.target);
-  return true;
+  return CommitResult::kCommitted;
 }
 
 void host::remove_replacement(const Replacement& replacement) {
   if (replacement.active()) ::unlink(replacement.temporary.c_str());
+}
+
+bool host::remove_file(std::string_view dos_path) {
+  const std::optional<std::string> host = found_path(dos_path);
+  return host && !host->empty() && ::unlink(host->c_str()) == 0;
 }
 
 // The standard streams.

@@ -454,7 +454,7 @@ bool host::identity_of(std::string_view dos_path, FileIdentity& identity) {
 }
 
 host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacement& replacement,
-                                             Handle& handle, FileFacts& facts) {
+                                             Handle& handle, FileFacts& facts, SetNumber set) {
   const std::optional<std::wstring> wide = wide_path(dos_path);
   if (!wide || wide->empty()) return ReplacementOpen::kFailed;
   // A standard stream redirected to the file is written through the stream itself, which
@@ -472,16 +472,14 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0) {
     return ReplacementOpen::kFailed;
   }
-  const std::size_t directory = directory_length(dos_path);
-  for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string temporary =
-        std::string(dos_path.substr(0, directory)) + temporary_name(dos_path.substr(directory),
-                                                                    ::GetCurrentProcessId(),
-                                                                    random_number(), kNameLimit);
-    const std::optional<std::wstring> wide_temporary = wide_path(temporary);
+  // A member of a set has its one name; any other replacement tries fresh names.
+  const unsigned attempts = set == kNoSet ? kTemporaryAttempts : 1;
+  for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+    const Replacement named = member_replacement(dos_path, set == kNoSet ? random_number() : set);
+    const std::optional<std::wstring> wide_temporary = wide_path(named.temporary);
     handle = open_wide(*wide_temporary, Access::kWriteEmptied, CREATE_NEW, facts);
     if (handle != kNoHandle) {
-      replacement = {temporary, std::string(dos_path)};
+      replacement = named;
       return ReplacementOpen::kOpened;
     }
     // A name taken by a leftover is left to it; any other failure means that no new file
@@ -491,18 +489,40 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   return ReplacementOpen::kFailed;
 }
 
+host::Replacement host::member_replacement(std::string_view dos_path, SetNumber set) {
+  if (dos_path.empty()) return {};
+  const std::size_t directory = directory_length(dos_path);
+  return {std::string(dos_path.substr(0, directory)) +
+              temporary_name(dos_path.substr(directory), ::GetCurrentProcessId(), set, kNameLimit),
+          std::string(dos_path)};
+}
+
+host::Handle host::open_temporary(const Replacement& replacement, Access access,
+                                  FileFacts& facts) {
+  const std::optional<std::wstring> wide = wide_path(replacement.temporary);
+  if (!replacement.active() || !wide) return kNoHandle;
+  return open_wide(*wide, access, access == Access::kRead ? OPEN_EXISTING : TRUNCATE_EXISTING,
+                   facts);
+}
+
 std::uint32_t host::random_number() {
   unsigned int number = 0;
   if (::rand_s(&number) == 0) return number;
   return clock_number();
 }
 
-bool host::commit_replacement(const Replacement& replacement) {
+host::CommitResult host::commit_replacement(const Replacement& replacement) {
   const std::optional<std::wstring> temporary = wide_path(replacement.temporary);
   const std::optional<std::wstring> target = wide_path(replacement.target);
-  return temporary && target &&
-         ::MoveFileExW(temporary->c_str(), target->c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const bool moved = temporary && target &&
+                     ::MoveFileExW(temporary->c_str(), target->c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return moved ? CommitResult::kCommitted : CommitResult::kFailed;
+}
+
+bool host::remove_file(std::string_view dos_path) {
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  return wide && !wide->empty() && ::DeleteFileW(wide->c_str()) != 0;
 }
 
 void host::remove_replacement(const Replacement& replacement) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console_io.h"
+#include "platform/file_set.h"
 #include "platform/interrupt.h"
 
 namespace brivel {
@@ -72,6 +73,8 @@ bool OpenFile::is_same_file(const OpenFile& other) const {
 }
 
 void close_all_files() {
+  // A set removes what it made while its files are still open to it.
+  FileSet::abandon_all();
   while (first_open_file != nullptr) first_open_file->close_for_ending();
 }
 
@@ -87,6 +90,18 @@ bool TextReader::open(std::string_view dos_path) {
   position_ = 0;
   at_end_ = failed_ = exhausted_ = false;
   return open_handle(dos_path, host::Access::kRead);
+}
+
+bool TextReader::open_temporary(const host::Replacement& replacement) {
+  close();
+  begin_ = end_ = 0;
+  position_ = 0;
+  at_end_ = failed_ = exhausted_ = false;
+  host::FileFacts facts;
+  const host::Handle handle = host::open_temporary(replacement, host::Access::kRead, facts);
+  if (handle == host::kNoHandle) return false;
+  adopt_handle(handle, facts);
+  return true;
 }
 
 bool TextReader::fill() {
@@ -225,7 +240,28 @@ WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile&
   check_interrupt();
   host::Handle handle = host::kNoHandle;
   host::FileFacts facts;
-  switch (host::open_replacement(dos_path, replacement_, handle, facts)) {
+  const host::ReplacementOpen opened =
+      host::open_replacement(dos_path, replacement_, handle, facts);
+  return take_replacement(opened, handle, facts, dos_path, spared);
+}
+
+WriterOpen TextWriter::open_member(std::string_view dos_path, const OpenFile& spared,
+                                   host::SetNumber set) {
+  close();
+  if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
+  check_interrupt();
+  host::Handle handle = host::kNoHandle;
+  host::FileFacts facts;
+  // The member's temporary file is the set's to put in place: the writer forgets it.
+  host::Replacement member;
+  const host::ReplacementOpen opened = host::open_replacement(dos_path, member, handle, facts, set);
+  return take_replacement(opened, handle, facts, dos_path, spared);
+}
+
+WriterOpen TextWriter::take_replacement(host::ReplacementOpen opened, host::Handle handle,
+                                        const host::FileFacts& facts, std::string_view dos_path,
+                                        const OpenFile& spared) {
+  switch (opened) {
     case host::ReplacementOpen::kOpened:
       adopt_handle(handle, facts);
       start_ = WriterStart::kMade;
@@ -241,6 +277,18 @@ WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile&
       break;
   }
   return WriterOpen::kFailed;
+}
+
+bool TextWriter::open_temporary_again(const host::Replacement& replacement) {
+  close();
+  check_interrupt();
+  host::FileFacts facts;
+  const host::Handle handle =
+      host::open_temporary(replacement, host::Access::kWriteEmptied, facts);
+  if (handle == host::kNoHandle) return false;
+  adopt_handle(handle, facts);
+  start_ = WriterStart::kEmptied;
+  return true;
 }
 
 void TextWriter::write_block(const char* data, std::size_t size) {
@@ -336,8 +384,16 @@ WriterCommit TextWriter::commit() {
   // the old file as it was; one that comes from here on changes nothing any more.
   check_interrupt();
   ignore_interrupts();
-  if (!close_handle() || !host::commit_replacement(replacement_)) {
-    return discarded(WriterCommit::kWriteFailed);
+  if (!close_handle()) return discarded(WriterCommit::kWriteFailed);
+  switch (host::commit_replacement(replacement_)) {
+    case host::CommitResult::kCommitted:
+      break;
+    case host::CommitResult::kFailed:
+      return discarded(WriterCommit::kWriteFailed);
+    case host::CommitResult::kOnlyTemporaryLeft:
+      // The old file is gone and the temporary file is the only copy: it stays.
+      replacement_ = {};
+      return WriterCommit::kWriteFailed;
   }
   replacement_ = {};
   return WriterCommit::kCommitted;

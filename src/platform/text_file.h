@@ -94,6 +94,8 @@ class TextReader final : public OpenFile {
 
   /// Opens `dos_path` for reading; false if it cannot be opened or is a directory.
   bool open(std::string_view dos_path);
+  /// Opens the temporary file of `replacement` for reading; false if it cannot.
+  bool open_temporary(const host::Replacement& replacement);
   /// Reads the next line as a text-mode fgets would: up to `limit` characters, through
   /// and including its line feed, replace `line`. Returns false, with `line` left as it
   /// was, when nothing could be read (end of file, or a read failure).
@@ -171,6 +173,15 @@ class TextWriter final : public OpenFile {
   /// stream as it is open (appended where it appends), after what the run wrote to
   /// standard output before.
   WriterOpen open_replacing(std::string_view dos_path, const OpenFile& spared);
+  /// As open_replacing, for a member of the set `set` (a piece of a split): the temporary
+  /// file has the member's own name, and it stays when the file is closed, for the set to
+  /// put in place or remove. start() tells kMade for it, anything else where the name is
+  /// written where it stands.
+  WriterOpen open_member(std::string_view dos_path, const OpenFile& spared, host::SetNumber set);
+  /// Opens the temporary file of `replacement`, which stands, to write it anew.
+  bool open_temporary_again(const host::Replacement& replacement);
+  /// The temporary file and the file that it becomes, while a replacement is open.
+  const host::Replacement& replacement() const { return replacement_; }
   /// What the last open did to the file of its name.
   WriterStart start() const { return start_; }
   /// Writes `text`, each LF as CR LF. False once any write to this file has failed;
@@ -210,6 +221,10 @@ class TextWriter final : public OpenFile {
   WriterCommit discarded(WriterCommit failure);
   /// Closes the file and removes the temporary file of an uncommitted replacement.
   void discard();
+  /// Takes in a file opened by open_replacement as `opened` says.
+  WriterOpen take_replacement(host::ReplacementOpen opened, host::Handle handle,
+                              const host::FileFacts& facts, std::string_view dos_path,
+                              const OpenFile& spared);
 
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
