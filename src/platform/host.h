@@ -161,6 +161,12 @@ void remove_replacement(const Replacement& replacement);
 /// Removes the file that `dos_path` names, one that the run made new; false if it cannot.
 bool remove_file(std::string_view dos_path);
 
+/// True when `byte` is the first byte of a two-byte character in the code page in which
+/// names are bytes (a double-byte OEM code page such as 932): the byte after it belongs
+/// to that character and is never a separator or a forbidden byte. False on every byte
+/// where names are in a single-byte code page, and on POSIX hosts.
+bool is_lead_byte(unsigned char byte);
+
 /// Opens each standard stream that is missing on the null device: standard input to
 /// read, standard output and standard error to read only, so that writes to them fail.
 void open_missing_standard_streams();

@@ -662,6 +662,8 @@ void host::remove_replacement(const Replacement& replacement) {
   call_dos(r);
 }
 
+bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+
 // The standard streams.
 
 bool host::write_stream(Stream stream, std::string_view text) {

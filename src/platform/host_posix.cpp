@@ -451,6 +451,8 @@ bool host::remove_file(std::string_view dos_path) {
   return host && !host->empty() && ::unlink(host->c_str()) == 0;
 }
 
+bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+
 // The standard streams.
 
 void host::open_missing_standard_streams() {

@@ -532,6 +532,8 @@ void host::remove_replacement(const Replacement& replacement) {
   }
 }
 
+bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+
 // The standard streams.
 
 void host::open_missing_standard_streams() {
