@@ -112,8 +112,6 @@ LINKED = [
      [("UTILS.mnu", None, False), ("MENU.str", "UTILS.mnu", True)], "UTILS", False),
     ("the structure file is a hard link to an old piece",
      [("UTILS.mnu", None, False), ("MENU.str", "UTILS.mnu", False)], "UTILS", False),
-    ("a hard link between two pieces",
-     [("PROGRAMS.mnu", None, False), ("UTILS.mnu", "PROGRAMS.mnu", False)], "UTILS", False),
     ("a symbolic link between two pieces", [("UTILS.mnu", "PROGRAMS.mnu", True)], "UTILS", False),
     ("the header file links to a piece", [("PROGRAMS.mnu", "MENU.mnh", True)], "PROGRAMS",
      False),
@@ -121,6 +119,19 @@ LINKED = [
 
 
 class RunsOwnFiles(ScratchTestCase):
+    def test_two_old_pieces_that_are_one_file_are_both_replaced_unasked(self):
+        # Each piece goes into place as a file of its own, so neither overwrites the other:
+        # the hard link between them is gone, and nothing is asked.
+        os.makedirs(self.path("OUT"))
+        write_files_in(self.path("OUT"), {"PROGRAMS.mnu": b"old\r\n"})
+        os.link(self.path("OUT/PROGRAMS.mnu"), self.path("OUT/UTILS.mnu"))
+        done = self.run_brivel(["-gso", "-f", "MENU.TXT", "-d", "OUT"], {"MENU.TXT": MENU})
+        self.assertEqual(done.code, 0, done.stderr)
+        self.assertNotIn(b"overwrite", done.stdout)
+        built = self.run_brivel(["-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"])
+        self.assertEqual(built.files["NEW.MNU"], BUILT)
+
+
     def test_a_file_the_run_wrote_is_asked_about_by_any_name(self):
         for name, links, asked, posix in LINKED:
             if posix and WINDOWS:

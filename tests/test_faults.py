@@ -66,7 +66,8 @@ class FullDevice(FaultTestCase):
             # The header file's close fails when SUBA replaces it: nothing more is made, and
             # the failed split leaves no structure file.
             ("header file", "MENU.mnh", {"MENU.TXT": MENU}),
-            ("last piece", "SUBB.mnu", without(without(SPLIT, "OUT/SUBB.mnu"), "OUT/MENU.str")),
+            # The pieces made before are removed with it.
+            ("last piece", "SUBB.mnu", {"MENU.TXT": MENU}),
         ]
         for name, link, files in rows:
             with self.subTest(name):
@@ -93,9 +94,9 @@ class FileSizeLimit(FaultTestCase):
         rows = [
             (["-bmo", "NEW.MNU", "-f", "S.str"], build, b"brivel: Write error on NEW.MNU.\n", -112,
              build),
-            # What was written of the piece stays, as after any failed write to it.
+            # The piece that the failed split made is removed; the old structure file stays.
             (["-gso", "-f", "MENU.TXT", "-d", "OUT"], split, b"brivel: Write error on OUT\\BIG.mnu.\n",
-             -224, dict(split, **{"OUT/BIG.mnu": crlf(big)[:self.LIMIT]})),
+             -224, split),
         ]
         for args, files, message, status, left in rows:
             with self.subTest(args[0]):
@@ -285,13 +286,13 @@ class OneFileBothInputAndOutput(FaultTestCase):
                                             **({"LINK.mnu": b""} if way == "hard link" else {})))
 
     def test_a_generated_file_is_the_menu_file(self):
-        # the menu file's place, the message's path, the files that the run makes first
+        # the menu file's place, the message's path (what the run made first is removed)
         rows = [
-            ("OUT/MENU.str", b"OUT\\MENU.str", {}),
-            ("OUT/MENU.mnh", b"OUT\\MENU.mnh", {}),
-            ("OUT/SUBA.mnu", b"OUT\\SUBA.mnu", {"OUT/SUBA.mnh": crlf("intro\n")}),
+            ("OUT/MENU.str", b"OUT\\MENU.str"),
+            ("OUT/MENU.mnh", b"OUT\\MENU.mnh"),
+            ("OUT/SUBA.mnu", b"OUT\\SUBA.mnu"),
         ]
-        for place, path, made in rows:
+        for place, path in rows:
             with self.subTest(place):
                 self.setUp()
                 os.mkdir(self.path("OUT"))
@@ -299,13 +300,13 @@ class OneFileBothInputAndOutput(FaultTestCase):
                 result = self.run_brivel(["-gso", "-f", place, "-d", "OUT"], files)
                 # The menu file is still whole: it was never opened for writing.
                 self.assert_failed(result, b"brivel: %s is the menu file being split.\n" % path,
-                                   -225, dict(files, **made))
+                                   -225, files)
 
 
 class PieceNameMetTwice(FaultTestCase):
     QUESTION = b"\nOutput menu file OUT\\SUBA.mnu exists - overwrite <n>: "
 
-    def test_asked_about_even_with_o_and_ctrl_c_keeps_the_first_piece(self):
+    def test_asked_about_even_with_o_and_ctrl_c_leaves_nothing(self):
         os.mkdir(self.path("OUT"))
         menu = b"**SUBA one\n1\n**SUBA two\n2\n"
         run = self.console(["-gso", "-f", "MENU.TXT", "-d", "OUT"], {"MENU.TXT": menu})
@@ -314,8 +315,8 @@ class PieceNameMetTwice(FaultTestCase):
         self.assertEqual(run.finish(), exit_code(-902))
         self.assertTrue(run.errors.endswith(b"\n\nbrivel: Program terminated\n"))
         self.assertNotIn(b"Exit status", run.errors)
-        # The first piece was not replaced, and the unfinished structure file is gone.
-        self.assertEqual(read_files(self.dir), {"MENU.TXT": menu, "OUT/SUBA.mnu": crlf("1\n")})
+        # The first piece, made by the run, and the unfinished structure file are gone.
+        self.assertEqual(read_files(self.dir), {"MENU.TXT": menu})
 
 
 class StandardStreams(FaultTestCase):

@@ -183,11 +183,10 @@ class Dialogue(GenerateTestCase):
                 self.reset_scratch()
                 run, code = self.converse(["-gs", "-f", "M"], {"M": menu, "S.mnu": b"old\n"},
                                           turns)
-                # The pieces written before the end stay on disk, line for line; the
-                # structure file of an unfinished split is not left.
+                # The piece written before the end is gone, the old one stays as it was,
+                # and the structure file of an unfinished split is not left.
                 self.check_console(run, code, b"".join(p for p, _ in turns), BANNER + ending,
-                                   expected_code,
-                                   dict(written_files({"A.mnu": b"a\n"}), **{"M": menu, "S.mnu": b"old\n"}))
+                                   expected_code, {"M": menu, "S.mnu": b"old\n"})
 
     def test_agreeing_to_replace_the_menu_file_itself(self):
         menu = b"**S\ns\n"

@@ -15,7 +15,7 @@ from test_generate import GenerateTestCase
 CREATING = b"\nCreating structure file: M.str\n\n"
 
 # name, letters, menu file M, other files, stdout, message, status, generated files (a
-# failed split leaves the pieces made so far, and no structure file)
+# failed split removes the pieces that it made and leaves no structure file)
 FAILURES = [
     ("no submenu header in mode 2, checked before the directory", ["-gs", "-d", "NOPE"],
      b"***A\na\n", {}, b"", b"brivel: Submenu menu headers not found in M\n", -205, {}),
@@ -33,12 +33,10 @@ FAILURES = [
      b"brivel: Can not open structure file M.str for writing.\n", -212, {}),
     ("a wanted header of asterisks only", ["-gs"], b"lead\n**\nx\n", {},
      CREATING + b"Writing header file: M.mnh\n",
-     b"brivel: Can not make output menu filename.\n", -214,
-     {"M.mnh": b"lead\n"}),
+     b"brivel: Can not make output menu filename.\n", -214, {}),
     ("a wanted menu file that cannot replace the open one", ["-gso"], b"**A\na\n**B\nb\n",
      {"B.mnu": None}, CREATING + b"Writing submenu file: A.mnu.\n",
-     b"brivel: Can not open menu file B.mnu for writing.\n", -215,
-     {"A.mnu": b"a\n"}),
+     b"brivel: Can not open menu file B.mnu for writing.\n", -215, {}),
     ("a wanted menu file that cannot be opened", ["-gmo"], b"***A\na\n", {"A.mnu": None},
      CREATING, b"brivel: Can not open menu file A.mnu for writing.\n", -216, {}),
     ("a main header of asterisks only before a body", ["-gs"], b"***\nbody\n**S\n", {},
@@ -52,8 +50,7 @@ FAILURES = [
      b"brivel: Can not open A.mnu file for writing.\n", -218, {}),
     ("read failure in the pass", ["-gs"], b"**S\n" + b"\0\n" * 49, {},
      CREATING + b"Writing submenu file: S.mnu.\n",
-     b"brivel: Read error in M at or near \n", -220,
-     {"S.mnu": b""}),
+     b"brivel: Read error in M at or near \n", -220, {}),
     ("the structure file is the menu file", ["-gso"], b"**S\n", {}, b"",
      b"brivel: M.str is the menu file being split.\n", -225, {}),
     ("the header file is the menu file", ["-gso"], b"lead\n**S\n", {}, CREATING,
@@ -71,13 +68,12 @@ MENU_NAMES = {
 }
 
 # name, letters, menu file M, the piece linked to /dev/full, stdout, progress on stderr,
-# generated files
+# generated files (a structure file written to a device is no set: its pieces stay)
 WRITE_ERRORS = [
     ("a piece replaced by the next wanted header", "-gso", b"**S\ns\n**T\nt\n", "S.mnu",
      CREATING + b"Writing submenu file: S.mnu.\n", b"", {}),
     ("the last piece, closed at the end", "-gso", b"**S\ns\n**T\nt\n", "T.mnu",
-     CREATING + b"Writing submenu file: S.mnu.\nWriting submenu file: T.mnu.\n", b"",
-     {"S.mnu": b"s\n"}),
+     CREATING + b"Writing submenu file: S.mnu.\nWriting submenu file: T.mnu.\n", b"", {}),
     ("a body file closed by a main header", "-gso", b"***A\na\n***B\n**S\n", "A.mnu",
      CREATING + b"Writing main menu header to structure file: ***A\n",
      b"Writing main menu file: A.mnu\n", {}),

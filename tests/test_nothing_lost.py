@@ -123,9 +123,9 @@ class NothingLost(ScratchTestCase):
                     os.kill(run.pid, getattr(signal, name))
                     self.assertEqual(run.finish(), exit_code(-902))
                     self.assertTrue(run.errors.endswith(TERMINATED))
-                    # The pieces made so far stay; the structure file is the old one or none.
-                    self.assertEqual(read_files(self.dir), dict(
-                        files, **{"MENU.mnh": crlf("intro\n"), "APPS.mnu": crlf("apps\n")}))
+                    # The pieces made so far are gone; the structure file is the old one or
+                    # none.
+                    self.assertEqual(read_files(self.dir), files)
 
 
 class IgnoredStops(ScratchTestCase):

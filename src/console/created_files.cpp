@@ -67,7 +67,11 @@ bool CreatedFiles::contains(std::string_view dos_path, bool exists) const {
     return named && holds_place(look_up_name(dos_path).place);
   }
   const NameTarget target = look_up_name(dos_path);
-  return target.found ? holds_file(target) : holds_place(target.place);
+  if (!target.found) return holds_place(target.place);
+  // A file that the set replaces is the run's through the temporary file that becomes it.
+  if (holds_file(target)) return true;
+  const NameTarget temporary = pieces_ != nullptr ? pieces_->temporary_of(dos_path) : NameTarget{};
+  return temporary.found && holds_file(temporary);
 }
 
 }  // namespace brivel

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/file_set.h"
 #include "platform/name_table.h"
 #include "platform/text_file.h"
 
@@ -25,6 +26,8 @@ class CreatedFiles {
   /// Remembers that the name `dos_path` is the run's: the file that stands there now, or,
   /// where none stands yet, the place where a file made through that name would stand.
   void hold(std::string_view dos_path);
+  /// Counts the files that `pieces` replaces as the run's: their temporary files are.
+  void watch_set(const FileSet& pieces) { pieces_ = &pieces; }
   /// True when `dos_path` leads to a file that the run has written or to a name that it
   /// holds; `exists` is what the existence test found there.
   bool contains(std::string_view dos_path, bool exists) const;
@@ -40,6 +43,7 @@ class CreatedFiles {
   std::int64_t start_ = 0;
   std::vector<FileIdentity> kept_;  // files taken as they were, and a structure file's old file
   std::vector<std::string> held_;   // places where no file stood yet
+  const FileSet* pieces_ = nullptr;  // the set whose temporary files stand for their files
 };
 
 }  // namespace brivel

@@ -22,4 +22,8 @@ Status report_read_error(Status failure, std::string_view file_name, std::string
   return report_failure(failure, {"brivel: Read error in ", file_name, " at or near ", line, "\n"});
 }
 
+void report_kept_copy(std::string_view path, std::string_view kept) {
+  report_failure(status::kSuccess, {"brivel: ", path, " is gone; its new text is kept in ", kept, ".\n"});
+}
+
 }  // namespace brivel

@@ -17,6 +17,10 @@ Status report_failure(Status failure, std::initializer_list<std::string_view> me
 /// error on standard output.\n". Returns `failure`, the command's status for it.
 Status report_standard_output_failure(Status failure);
 
+/// Reports that the old file `path` is gone and that its new text, the only copy now, is
+/// the file `kept`, which stays: "brivel: %s is gone; its new text is kept in %s.\n".
+void report_kept_copy(std::string_view path, std::string_view kept);
+
 /// Reports a failed read of `file_name`: "brivel: Read error in <file_name> at or near
 /// <line>\n", `line` being what the reader left in the caller's line buffer. Returns
 /// `failure`.

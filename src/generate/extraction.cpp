@@ -14,10 +14,13 @@ namespace {
 /// What the pass carries from one line to the next, beside the run.
 struct Pass {
   explicit Pass(Generation& run)
-      : run(run), proposal(name_after_directory(run.menu_name)), shown_header(run.menu_name) {}
+      : run(run),
+        output(run.piece),
+        proposal(name_after_directory(run.menu_name)),
+        shown_header(run.menu_name) {}
 
   Generation& run;
-  GeneratedFile output;      // the piece being written, when its file is open
+  GeneratedFile& output;     // the piece being written, when its file is open
   bool header_seen = false;  // a header has been read, so a piece without one is a body file
   std::string proposal;      // the name for the next piece: the menu file's, then each header's
   std::string shown_header;  // shown when a body file's name is too long: the last main header
@@ -143,13 +146,11 @@ Status handle_header_line(Pass& pass, ReaderResult kind) {
   return pass.output.file.is_open() ? write_generated(pass.output, run.line) : status::kSuccess;
 }
 
-/// Closes the files of a pass that read the whole menu file.
+/// Closes the files of a pass that read the whole menu file, the pieces and the structure
+/// file taking their places.
 Status finish_pass(Pass& pass) {
-  if (const Status closed = close_generated(pass.output); closed != status::kSuccess) {
-    return closed;
-  }
-  if (const Status closed = close_generated(pass.run.structure); closed != status::kSuccess) {
-    return closed;
+  if (const Status committed = commit_split(pass.run); committed != status::kSuccess) {
+    return committed;
   }
   pass.run.menu.close();
   return status::kSuccess;
@@ -188,10 +189,8 @@ Status run_pass(Pass& pass) {
 
 Status extract_menus(Generation& run) {
   Pass pass(run);
-  const Status result = run_pass(pass);
-  // The first failure has been reported; the piece is closed as it stands.
-  if (result != status::kSuccess) pass.output.file.close();
-  return result;
+  // A failure has been reported; the run's ending closes the files.
+  return run_pass(pass);
 }
 
 }  // namespace brivel

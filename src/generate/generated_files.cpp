@@ -6,7 +6,9 @@
 #include "console/output_name.h"
 #include "generate/generation.h"
 #include "generate/names.h"
+#include "platform/console_io.h"
 #include "platform/paths.h"
+#include "readers/readers.h"
 
 namespace brivel {
 
@@ -42,6 +44,11 @@ class GeneratedOpener final : public NameOpener {
     return NameOpen::kFailed;
   }
 
+  /// Opens the file of `path` as the file of `target_` is opened.
+  WriterOpen open_file(const std::string& path, bool is_new, bool structure);
+  /// Makes the pieces a set of their own, where the structure file is a replacement.
+  void start_piece_set();
+
   Generation& run_;
   GeneratedFile& target_;
   const GeneratedRequest& request_;
@@ -53,15 +60,8 @@ NameOpen GeneratedOpener::open(const std::string& path, bool is_new) {
     failure_ = closed;
     return NameOpen::kFailed;
   }
-  // Emptying the menu file would lose the very lines that are being split. The structure
-  // file replaces the file of its name only when the split succeeds; pieces are written
-  // in place, and a piece that the existence test found missing is made as a new file.
   const bool structure = &target_ == &run_.structure;
-  TextWriter& file = target_.file;
-  const WriterOpen opened = structure ? file.open_replacing(path, run_.menu)
-                            : is_new  ? file.open_new(path)
-                                      : file.open_sparing(path, run_.menu);
-  switch (opened) {
+  switch (open_file(path, is_new, structure)) {
     case WriterOpen::kOpened:
       break;
     case WriterOpen::kExists:
@@ -73,9 +73,33 @@ NameOpen GeneratedOpener::open(const std::string& path, bool is_new) {
       return fail(request_.open_failure, {request_.opening, path, request_.closing});
   }
   target_.path = path;
-  run_.overwrite.record_written(file);
-  if (structure) run_.overwrite.hold_name(path);
+  run_.overwrite.record_written(target_.file);
+  if (structure) {
+    run_.overwrite.hold_name(path);
+    start_piece_set();
+  }
   return NameOpen::kOpened;
+}
+
+WriterOpen GeneratedOpener::open_file(const std::string& path, bool is_new, bool structure) {
+  // Emptying the menu file would lose the very lines that are being split. The structure
+  // file replaces the file of its name only when the split succeeds, and so do the pieces
+  // as a set; a piece that the existence test found missing is made as a new file.
+  TextWriter& file = target_.file;
+  if (structure) return file.open_replacing(path, run_.menu);
+  if (run_.pieces) {
+    return run_.pieces->open(path, is_new, !is_new && run_.overwrite.is_own(path), run_.menu);
+  }
+  return is_new ? file.open_new(path) : file.open_sparing(path, run_.menu);
+}
+
+void GeneratedOpener::start_piece_set() {
+  // A structure file written in place (a device) or through a standard stream cannot be
+  // read again: its pieces are written where they stand.
+  if (!target_.file.replacement().active()) return;
+  run_.piece_names.emplace(run_);
+  run_.pieces.emplace(*run_.piece_names, run_.piece.file);
+  run_.overwrite.watch_set(*run_.pieces);
 }
 
 }  // namespace
@@ -106,6 +130,78 @@ Status close_generated(GeneratedFile& target) {
   return report_write_error(target);
 }
 
+namespace {
+
+/// The pieces put in place right before the structure file, with the stops held.
+class PiecesInPlace final : public CommitStep {
+ public:
+  explicit PiecesInPlace(FileSet& pieces) : pieces_(pieces) {}
+  bool take() override {
+    result = pieces_.commit();
+    taken = true;
+    return result.committed;
+  }
+
+  SetCommit result;
+  bool taken = false;
+
+ private:
+  FileSet& pieces_;
+};
+
+/// Reports the piece whose replacement failed in the commit of the set.
+Status report_piece_commit_failure(const SetCommit& result) {
+  const Status failure = report_failure(status::kGeneratedWriteError,
+                                        {"brivel: Write error on ", result.failed, ".\n"});
+  if (!result.kept.empty()) report_kept_copy(result.failed, result.kept);
+  return failure;
+}
+
+}  // namespace
+
+Status commit_split(Generation& run) {
+  if (const Status closed = close_generated(run.piece); closed != status::kSuccess) return closed;
+  if (!run.pieces) return close_generated(run.structure);
+  // The structure file's names are written out and standard output is checked first, so
+  // that a failure of either still finds every piece by its name line.
+  if (!run.structure.file.flush()) return report_write_error(run.structure);
+  if (!flush_output()) return report_standard_output_failure(status::kGenerateStandardOutputError);
+  PiecesInPlace pieces(*run.pieces);
+  switch (run.structure.file.commit(&pieces)) {
+    case WriterCommit::kCommitted:
+      return status::kSuccess;
+    case WriterCommit::kStandardOutputFailed:
+      return report_standard_output_failure(status::kGenerateStandardOutputError);
+    case WriterCommit::kWriteFailed:
+      break;
+  }
+  if (pieces.taken && !pieces.result.committed && !pieces.result.failed.empty()) {
+    return report_piece_commit_failure(pieces.result);
+  }
+  return report_write_error(run.structure);
+}
+
+StructureNames::StructureNames(Generation& run) : run_(run) {
+  // The ending may read the names when memory has run out: what they need is taken now.
+  line_.reserve(kReadLimit + 1);
+}
+
+bool StructureNames::restart() {
+  // What the structure file holds so far is all on its disk before it is read.
+  run_.structure.file.flush();
+  return file_.open_temporary(run_.structure.file.replacement());
+}
+
+bool StructureNames::next(std::string& dos_path) {
+  for (;;) {
+    const ReaderResult result = read_structure_line(file_, line_);
+    if (result == kEndOfFile || result == kReadFailure) return false;
+    if (result < 0) continue;
+    dos_path = run_.with_path ? line_ : join_dos_path(run_.directory, line_);
+    return true;
+  }
+}
+
 std::string name_line(const Generation& run, std::string_view plain_name) {
   const std::string name =
       run.with_path ? join_dos_path(run.full_directory, plain_name) : std::string(plain_name);
@@ -113,7 +209,10 @@ std::string name_line(const Generation& run, std::string_view plain_name) {
 }
 
 void close_quietly(Generation& run) {
-  // The first failure has been reported; later ones while closing change nothing.
+  // The first failure has been reported; later ones while closing change nothing. The
+  // set reads the structure file's names before that file goes.
+  if (run.pieces) run.pieces->abandon();
+  run.piece.file.close();
   run.structure.file.close();
   run.menu.close();
 }

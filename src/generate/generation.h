@@ -3,6 +3,7 @@
 // with their dialogue, their checked writes and their closing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "console/output_name.h"
 #include "generate/generate.h"
 #include "generate/generate_statuses.h"
+#include "platform/file_set.h"
 #include "platform/text_file.h"
 #include "readers/readers.h"
 
@@ -19,6 +21,24 @@ namespace brivel {
 struct GeneratedFile {
   TextWriter file;
   std::string path;
+};
+
+struct Generation;
+
+/// The pieces of a split as its structure file names them, read again from the file that
+/// the structure file is written to: its name lines, each joined to the target directory
+/// as the piece was opened.
+class StructureNames final : public MemberNames {
+ public:
+  explicit StructureNames(Generation& run);
+  bool restart() override;
+  bool next(std::string& dos_path) override;
+  void stop() override { file_.close(); }
+
+ private:
+  Generation& run_;
+  TextReader file_;
+  std::string line_;
 };
 
 /// What one generate run keeps from the opening of the menu file to its end.
@@ -36,6 +56,11 @@ struct Generation {
   OverwriteRule overwrite;     // which files are replaced unasked; knows the files made
   TextReader menu;             // the menu file, open for the whole run
   GeneratedFile structure;     // the structure file, open from the set-up to the end
+  GeneratedFile piece;         // the piece being written, when its file is open
+  // Where the structure file replaces its file whole, the pieces are a set of its own,
+  // whose names the structure file holds.
+  std::optional<StructureNames> piece_names;
+  std::optional<FileSet> pieces;
   std::string line;            // the line last read from the menu file
 };
 
@@ -89,12 +114,19 @@ Status report_write_error(const GeneratedFile& target);
 /// -226 when standard output failed before the structure file would replace its file.
 Status close_generated(GeneratedFile& target);
 
+/// Closes the last piece and the structure file of a split that read the whole menu file:
+/// the pieces that replace files take their places, then the structure file. -224 with
+/// its message naming the file whose write or replacement failed, and -226 when standard
+/// output failed before any file would be replaced.
+Status commit_split(Generation& run);
+
 /// The name line of the file named `plain_name`: four blanks, the plain name (after the
 /// full directory path with option p) and a line end.
 std::string name_line(const Generation& run, std::string_view plain_name);
 
-/// Closes the menu file and the structure file without checks, as a failed run does: the
-/// structure file of the run is removed, and a file that had its name stays as it was.
+/// Closes the files without checks, as a failed run does: the pieces that the run made new
+/// and the temporary files of the pieces and the structure file are removed, and every
+/// file that they would have replaced stays as it was.
 void close_quietly(Generation& run);
 
 }  // namespace brivel

@@ -2,8 +2,6 @@
 
 #include "platform/file_set.h"
 
-#include "platform/interrupt.h"
-
 namespace brivel {
 namespace {
 
@@ -15,7 +13,8 @@ bool abandoning = false;
 
 }  // namespace
 
-FileSet::FileSet(MemberNames& names) : names_(names), number_(host::random_number()) {
+FileSet::FileSet(MemberNames& names, TextWriter& writer)
+    : names_(names), number_(host::random_number()), writer_(writer) {
   // The number names the temporary files; kNoSet is no set's.
   if (number_ == host::kNoSet) number_ = 1;
   next_ = first_set;
@@ -24,21 +23,19 @@ FileSet::FileSet(MemberNames& names) : names_(names), number_(host::random_numbe
 
 FileSet::~FileSet() { abandon(); }
 
-WriterOpen FileSet::open(TextWriter& writer, std::string_view dos_path, bool is_new,
+WriterOpen FileSet::open(std::string_view dos_path, bool is_new, bool own,
                          const OpenFile& spared) {
-  close_writer();
-  writer_ = &writer;
+  writer_.close();
   Member member = Member::kAsItIs;
   WriterOpen opened = WriterOpen::kFailed;
   if (is_new) {
-    opened = writer.open_new(dos_path);
+    opened = writer_.open_new(dos_path);
     member = Member::kMade;
-  } else if (const host::Replacement own = host::member_replacement(dos_path, number_);
-             temporary_of(dos_path).found) {
-    // A name that the set replaces already: its temporary file is written anew.
-    opened = writer.open_temporary_again(own) ? WriterOpen::kOpened : WriterOpen::kFailed;
+  } else if (own) {
+    opened = open_own(dos_path, spared);
   } else {
-    opened = open_replacing(writer, dos_path, spared, member);
+    opened = writer_.open_member(dos_path, spared, number_);
+    if (writer_.start() == WriterStart::kMade) member = Member::kReplaced;
   }
   if (opened != WriterOpen::kOpened) return opened;
   members_.push_back(member);
@@ -46,18 +43,21 @@ WriterOpen FileSet::open(TextWriter& writer, std::string_view dos_path, bool is_
   return opened;
 }
 
-WriterOpen FileSet::open_replacing(TextWriter& writer, std::string_view dos_path,
-                                   const OpenFile& spared, Member& member) {
-  const WriterOpen opened = writer.open_member(dos_path, spared, number_);
-  member = writer.start() == WriterStart::kMade ? Member::kReplaced : Member::kAsItIs;
-  return opened;
+WriterOpen FileSet::open_own(std::string_view dos_path, const OpenFile& spared) {
+  // A name that the set replaces already has its temporary file written anew; any other
+  // file of the run's own (one that it made) is written where it stands.
+  if (temporary_of(dos_path).found) {
+    const bool opened = writer_.open_temporary_again(host::member_replacement(dos_path, number_));
+    return opened ? WriterOpen::kOpened : WriterOpen::kFailed;
+  }
+  return writer_.open_sparing(dos_path, spared);
 }
 
 NameTarget FileSet::temporary_of(std::string_view dos_path) const {
   NameTarget target;
-  const host::Replacement member = host::member_replacement(dos_path, number_);
   host::FileFacts facts;
-  const host::Handle handle = host::open_temporary(member, host::Access::kRead, facts);
+  const host::Handle handle = host::open_temporary(host::member_replacement(dos_path, number_),
+                                                   host::Access::kRead, facts);
   if (handle == host::kNoHandle) return target;
   host::close_file(handle);
   target.found = true;
@@ -66,65 +66,69 @@ NameTarget FileSet::temporary_of(std::string_view dos_path) const {
   return target;
 }
 
-void FileSet::close_writer() {
-  if (writer_ != nullptr) writer_->close();
-  writer_ = nullptr;
-}
-
 SetCommit FileSet::commit() {
   SetCommit result;
-  close_writer();
+  writer_.close();
   if (finished_) return result;
   finish();
   if (!names_.restart()) {
     result.committed = false;
+    remove_files(0);
     return result;
   }
   std::string name;
   for (std::size_t index = 0; index < members_.size() && names_.next(name); ++index) {
     if (members_[index] != Member::kReplaced) continue;
     const host::Replacement member = host::member_replacement(name, number_);
-    switch (host::commit_replacement(member)) {
-      case host::CommitResult::kCommitted:
-        continue;
-      case host::CommitResult::kOnlyTemporaryLeft:
-        result.kept = member.temporary;
-        break;
-      case host::CommitResult::kFailed:
-        break;
-    }
+    const host::CommitResult committed = host::commit_replacement(member);
+    if (committed == host::CommitResult::kCommitted) continue;
     result.committed = false;
     result.failed = name;
+    if (committed == host::CommitResult::kOnlyTemporaryLeft) {
+      // The temporary file is the only copy of the member now: it stays.
+      result.kept = member.temporary;
+      members_[index] = Member::kAsItIs;
+    }
+    // The set is not whole; what the rest made is of no use.
+    names_.stop();
+    remove_files(index);
     break;
   }
+  names_.stop();
   return result;
 }
 
 void FileSet::abandon() {
-  close_writer();
+  writer_.close();
   if (finished_) return;
   finish();
-  remove_made_files();
+  remove_files(0);
 }
 
-void FileSet::remove_made_files() {
-  // Where the names cannot be read (the structure file could not be written), only the
-  // last member is known.
+void FileSet::remove_files(std::size_t first) {
   std::size_t index = 0;
   std::string name;
   if (names_.restart()) {
     for (; index < members_.size() && names_.next(name); ++index) {
-      if (members_[index] == Member::kMade) host::remove_file(name);
-      if (members_[index] == Member::kReplaced) {
-        host::remove_replacement(host::member_replacement(name, number_));
-      }
+      if (index >= first) remove_member(index, name);
     }
+    names_.stop();
   }
-  // The last member opened may not be named yet.
-  if (index < members_.size()) {
-    const Member last = members_.back();
-    if (last == Member::kMade) host::remove_file(last_);
-    if (last == Member::kReplaced) host::remove_replacement(host::member_replacement(last_, number_));
+  // The last member opened may not be named yet, and where the names could not all be
+  // read (the structure file could not be written) it is the only other one known.
+  if (index < members_.size()) remove_member(members_.size() - 1, last_);
+}
+
+void FileSet::remove_member(std::size_t index, std::string_view dos_path) {
+  switch (members_[index]) {
+    case Member::kMade:
+      host::remove_file(dos_path);
+      break;
+    case Member::kReplaced:
+      host::remove_replacement(host::member_replacement(dos_path, number_));
+      break;
+    case Member::kAsItIs:
+      break;
   }
 }
 

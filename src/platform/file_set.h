@@ -28,6 +28,8 @@ class MemberNames {
   virtual bool restart() = 0;
   /// The next member's name, as it was opened; false after the last one.
   virtual bool next(std::string& dos_path) = 0;
+  /// Lets go of the names until the next restart.
+  virtual void stop() = 0;
 
  protected:
   ~MemberNames() = default;
@@ -45,27 +47,28 @@ struct SetCommit {
 
 class FileSet {
  public:
-  /// A set whose members' names `names` gives; it takes part in the ending of a run,
-  /// which abandons it.
-  explicit FileSet(MemberNames& names);
+  /// A set whose members `writer` writes, one after another, and whose names `names`
+  /// gives; it takes part in the ending of a run, which abandons it.
+  FileSet(MemberNames& names, TextWriter& writer);
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
   /// Abandons the set unless it has been committed.
   ~FileSet();
 
-  /// Opens `writer` to write the member `dos_path`, closing what it had open: as a new
-  /// file where the existence test found none (`is_new`); where the set already wrote
-  /// that name, anew where the set wrote it; otherwise under its temporary name, or in
+  /// Opens the writer on the member `dos_path`, closing what it had open: as a new file
+  /// where the existence test found none (`is_new`); where the name leads to a file of
+  /// the run's own (`own`), anew where the set wrote it (the temporary file of a member
+  /// that it replaces, or the file itself); otherwise under its temporary name, or in
   /// place where the name is no regular file. kSpared when it is the file `spared`.
-  WriterOpen open(TextWriter& writer, std::string_view dos_path, bool is_new,
-                  const OpenFile& spared);
+  WriterOpen open(std::string_view dos_path, bool is_new, bool own, const OpenFile& spared);
   /// The member's temporary file that `dos_path` leads to, where the set replaces the
   /// file of that name (by any name): found when it stands.
   NameTarget temporary_of(std::string_view dos_path) const;
-  /// Closes the last member's writer and puts every replacement in place in the order of the members. The stops must be held.
-  /// After a failure the replacements before it stay in place.
+  /// Closes the writer and puts every replacement in place in the order of the members;
+  /// the stops must be held. After a failure the replacements before it stay in place,
+  /// and the temporary files after it are removed.
   SetCommit commit();
-  /// Closes the last member's writer and removes every file that the set made new and every temporary
+  /// Closes the writer and removes every file that the set made new and every temporary
   /// file: each old file stays as it was.
   void abandon();
   /// Abandons every set that is neither committed nor abandoned, as the ending of a run
@@ -73,20 +76,19 @@ class FileSet {
   static void abandon_all();
 
  private:
-
   /// What the set did with a member's name.
   enum class Member : std::uint8_t {
     kMade,      // made new: removed when the set is abandoned
     kReplaced,  // written under its temporary name: renamed at the commit
     kAsItIs,    // written where it stands (the set's own file, a device, a stream)
   };
-  /// Opens `writer` on the member's temporary file; kAsItIs when it writes in place.
-  WriterOpen open_replacing(TextWriter& writer, std::string_view dos_path, const OpenFile& spared,
-                            Member& member);
-  /// Closes the writer of the last member, if it is open.
-  void close_writer();
-  /// Removes the files that the set made; false where the names could not be read.
-  void remove_made_files();
+  /// Opens the writer on a member of the run's own: anew where the set wrote it.
+  WriterOpen open_own(std::string_view dos_path, const OpenFile& spared);
+  /// Removes the files that the set made and the temporary files of the members from
+  /// `first` on.
+  void remove_files(std::size_t first);
+  /// Removes what the set made for member `index`, named `dos_path`.
+  void remove_member(std::size_t index, std::string_view dos_path);
   /// Ends the set's part in the ending of a run.
   void finish();
 
@@ -94,7 +96,7 @@ class FileSet {
   host::SetNumber number_;
   std::vector<Member> members_;  // one a member, in the order of the names
   std::string last_;             // the last member's name, which the names may not hold yet
-  TextWriter* writer_ = nullptr;  // the writer of the last member opened
+  TextWriter& writer_;
   bool finished_ = false;
   FileSet* next_ = nullptr;       // the next set that the ending abandons
 };

@@ -374,7 +374,7 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
-WriterCommit TextWriter::commit() {
+WriterCommit TextWriter::commit(CommitStep* before_rename) {
   if (!is_open()) return WriterCommit::kCommitted;
   if (!replacement_.active()) return close_in_place();
   if (!flush()) return discarded(WriterCommit::kWriteFailed);
@@ -385,6 +385,9 @@ WriterCommit TextWriter::commit() {
   check_interrupt();
   ignore_interrupts();
   if (!close_handle()) return discarded(WriterCommit::kWriteFailed);
+  if (before_rename != nullptr && !before_rename->take()) {
+    return discarded(WriterCommit::kWriteFailed);
+  }
   switch (host::commit_replacement(replacement_)) {
     case host::CommitResult::kCommitted:
       break;

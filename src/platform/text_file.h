@@ -151,6 +151,18 @@ enum class WriterStart { kMade, kEmptied, kAsItWas };
 /// replacement failed, or (before a replacement) standard output could not be written.
 enum class WriterCommit { kCommitted, kWriteFailed, kStandardOutputFailed };
 
+/// What the commit of a replacement does right before its rename, with the stops held:
+/// put the files in place that must come before it (a split's pieces, before its
+/// structure file).
+class CommitStep {
+ public:
+  /// False when the commit is to stop, the file of the replacement's name as it was.
+  virtual bool take() = 0;
+
+ protected:
+  ~CommitStep() = default;
+};
+
 /// A DOS text file open for writing (mode "wt": created, or emptied when it exists).
 class TextWriter final : public OpenFile {
  public:
@@ -201,7 +213,9 @@ class TextWriter final : public OpenFile {
   /// lets it), once standard output is flushed. The replacement is the last step of a
   /// command: from just before it, a stop no longer ends the run. Any result but
   /// kCommitted leaves the file of that name as it was. A closed file gives kCommitted.
-  WriterCommit commit();
+  /// `before_rename`, where there is one, is taken right before the rename; kWriteFailed
+  /// when it fails.
+  WriterCommit commit(CommitStep* before_rename = nullptr);
   /// Flushes and closes a file written in place; false if a write or the close failed. A
   /// replacement that was not committed is closed and removed, and the file of its name
   /// stays as it was. A closed file gives true.
