@@ -58,6 +58,8 @@ bool CreatedFiles::holds_place(const std::string& place) const {
 }
 
 bool CreatedFiles::contains(std::string_view dos_path, bool exists) const {
+  // A file that the set writes under a temporary name is the run's through that file.
+  if (pieces_ != nullptr && holds_temporary(dos_path, exists)) return true;
   if (!exists) {
     // Where no entry stands, only a held place can be meant, and it would have this name.
     const std::string_view name = last_name(dos_path);
@@ -67,10 +69,11 @@ bool CreatedFiles::contains(std::string_view dos_path, bool exists) const {
     return named && holds_place(look_up_name(dos_path).place);
   }
   const NameTarget target = look_up_name(dos_path);
-  if (!target.found) return holds_place(target.place);
-  // A file that the set replaces is the run's through the temporary file that becomes it.
-  if (holds_file(target)) return true;
-  const NameTarget temporary = pieces_ != nullptr ? pieces_->temporary_of(dos_path) : NameTarget{};
+  return target.found ? holds_file(target) : holds_place(target.place);
+}
+
+bool CreatedFiles::holds_temporary(std::string_view dos_path, bool exists) const {
+  const NameTarget temporary = pieces_->temporary_of(dos_path, exists);
   return temporary.found && holds_file(temporary);
 }
 

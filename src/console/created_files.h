@@ -35,14 +35,16 @@ class CreatedFiles {
  private:
   /// True when `target`, a file that stands, is one of the run's.
   bool holds_file(const NameTarget& target) const;
+  /// True when the set of pieces writes `dos_path` under a temporary file of the run's.
+  bool holds_temporary(std::string_view dos_path, bool exists) const;
   /// True when `place` is the place of a name that the run holds.
   bool holds_place(const std::string& place) const;
 
   HashSet written_;       // the hashes of the identities of the files made or emptied
   bool started_ = false;  // a file has been made, at the change time start_
   std::int64_t start_ = 0;
-  std::vector<FileIdentity> kept_;  // files taken as they were, and a structure file's old file
-  std::vector<std::string> held_;   // places where no file stood yet
+  std::vector<FileIdentity> kept_;   // files taken as they were, and a structure file's old file
+  std::vector<std::string> held_;    // places where no file stood yet
   const FileSet* pieces_ = nullptr;  // the set whose temporary files stand for their files
 };
 

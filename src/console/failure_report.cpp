@@ -23,7 +23,8 @@ Status report_read_error(Status failure, std::string_view file_name, std::string
 }
 
 void report_kept_copy(std::string_view path, std::string_view kept) {
-  report_failure(status::kSuccess, {"brivel: ", path, " is gone; its new text is kept in ", kept, ".\n"});
+  report_failure(status::kSuccess,
+                 {"brivel: ", path, " is gone; its new text is kept in ", kept, ".\n"});
 }
 
 }  // namespace brivel

@@ -24,8 +24,11 @@ class OverwriteRule {
   void hold_name(std::string_view path) { written_.hold(path); }
   /// Counts the files that the set `pieces` replaces as this run's too.
   void watch_set(const FileSet& pieces) { written_.watch_set(pieces); }
-  /// True when `path`, which exists, leads to a file that this run has written.
-  bool is_own(const std::string& path) const { return written_.contains(path, true); }
+  /// True when `path` leads to a file that this run has written; `exists` is what the
+  /// existence test found.
+  bool is_own(const std::string& path, bool exists) const {
+    return written_.contains(path, exists);
+  }
   /// True when the user is asked before the file of `path` is written; `exists` is what
   /// the existence test found.
   bool asks_about(const std::string& path, bool exists) const {

@@ -86,9 +86,13 @@ WriterOpen GeneratedOpener::open_file(const std::string& path, bool is_new, bool
   // file replaces the file of its name only when the split succeeds, and so do the pieces
   // as a set; a piece that the existence test found missing is made as a new file.
   TextWriter& file = target_.file;
-  if (structure) return file.open_replacing(path, run_.menu);
+  if (structure) {
+    // Where the directory is empty, no piece has an old file to keep.
+    run_.pieces_in_place = is_empty_directory(run_.directory);
+    return file.open_replacing(path, run_.menu);
+  }
   if (run_.pieces) {
-    return run_.pieces->open(path, is_new, !is_new && run_.overwrite.is_own(path), run_.menu);
+    return run_.pieces->open(path, is_new, run_.overwrite.is_own(path, !is_new), run_.menu);
   }
   return is_new ? file.open_new(path) : file.open_sparing(path, run_.menu);
 }
@@ -98,7 +102,7 @@ void GeneratedOpener::start_piece_set() {
   // read again: its pieces are written where they stand.
   if (!target_.file.replacement().active()) return;
   run_.piece_names.emplace(run_);
-  run_.pieces.emplace(*run_.piece_names, run_.piece.file);
+  run_.pieces.emplace(*run_.piece_names, run_.piece.file, run_.pieces_in_place);
   run_.overwrite.watch_set(*run_.pieces);
 }
 

@@ -61,7 +61,8 @@ struct Generation {
   // whose names the structure file holds.
   std::optional<StructureNames> piece_names;
   std::optional<FileSet> pieces;
-  std::string line;            // the line last read from the menu file
+  bool pieces_in_place = false;  // the target directory was empty: new pieces made in place
+  std::string line;              // the line last read from the menu file
 };
 
 /// The kind of header that starts a menu file of its own in a split's `mode`.

@@ -13,8 +13,8 @@ bool abandoning = false;
 
 }  // namespace
 
-FileSet::FileSet(MemberNames& names, TextWriter& writer)
-    : names_(names), number_(host::random_number()), writer_(writer) {
+FileSet::FileSet(MemberNames& names, TextWriter& writer, bool direct)
+    : names_(names), number_(host::random_number()), direct_(direct), writer_(writer) {
   // The number names the temporary files; kNoSet is no set's.
   if (number_ == host::kNoSet) number_ = 1;
   next_ = first_set;
@@ -23,16 +23,18 @@ FileSet::FileSet(MemberNames& names, TextWriter& writer)
 
 FileSet::~FileSet() { abandon(); }
 
-WriterOpen FileSet::open(std::string_view dos_path, bool is_new, bool own,
-                         const OpenFile& spared) {
+WriterOpen FileSet::open(std::string_view dos_path, bool is_new, bool own, const OpenFile& spared) {
   writer_.close();
   Member member = Member::kAsItIs;
   WriterOpen opened = WriterOpen::kFailed;
-  if (is_new) {
+  if (own) {
+    opened = open_own(dos_path, spared);
+  } else if (is_new && direct_) {
     opened = writer_.open_new(dos_path);
     member = Member::kMade;
-  } else if (own) {
-    opened = open_own(dos_path, spared);
+  } else if (is_new && host::name_is_taken(dos_path)) {
+    // Made meanwhile, or a link that leads nowhere yet: the dialogue asks about it.
+    return WriterOpen::kExists;
   } else {
     opened = writer_.open_member(dos_path, spared, number_);
     if (writer_.start() == WriterStart::kMade) member = Member::kReplaced;
@@ -53,11 +55,13 @@ WriterOpen FileSet::open_own(std::string_view dos_path, const OpenFile& spared) 
   return writer_.open_sparing(dos_path, spared);
 }
 
-NameTarget FileSet::temporary_of(std::string_view dos_path) const {
+NameTarget FileSet::temporary_of(std::string_view dos_path, bool exists) const {
   NameTarget target;
+  // A free name has no temporary file where members are made in place.
+  if (!exists && direct_) return target;
   host::FileFacts facts;
-  const host::Handle handle = host::open_temporary(host::member_replacement(dos_path, number_),
-                                                   host::Access::kRead, facts);
+  const host::Handle handle =
+      host::open_temporary(host::member_replacement(dos_path, number_), host::Access::kRead, facts);
   if (handle == host::kNoHandle) return target;
   host::close_file(handle);
   target.found = true;

@@ -48,8 +48,11 @@ struct SetCommit {
 class FileSet {
  public:
   /// A set whose members `writer` writes, one after another, and whose names `names`
-  /// gives; it takes part in the ending of a run, which abandons it.
-  FileSet(MemberNames& names, TextWriter& writer);
+  /// gives; it takes part in the ending of a run, which abandons it. With `direct`, where
+  /// nothing stands to be kept (an empty directory), a member whose name is free is made
+  /// in place; without it, it is written under its temporary name too, so that a run
+  /// that is killed leaves temporary files only beside the old set.
+  FileSet(MemberNames& names, TextWriter& writer, bool direct);
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
   /// Abandons the set unless it has been committed.
@@ -61,9 +64,10 @@ class FileSet {
   /// that it replaces, or the file itself); otherwise under its temporary name, or in
   /// place where the name is no regular file. kSpared when it is the file `spared`.
   WriterOpen open(std::string_view dos_path, bool is_new, bool own, const OpenFile& spared);
-  /// The member's temporary file that `dos_path` leads to, where the set replaces the
-  /// file of that name (by any name): found when it stands.
-  NameTarget temporary_of(std::string_view dos_path) const;
+  /// The member's temporary file that `dos_path` leads to (by any name), where the set
+  /// writes that member under a temporary name: found when it stands. `exists` is what
+  /// the existence test found at `dos_path`.
+  NameTarget temporary_of(std::string_view dos_path, bool exists = true) const;
   /// Closes the writer and puts every replacement in place in the order of the members;
   /// the stops must be held. After a failure the replacements before it stay in place,
   /// and the temporary files after it are removed.
@@ -94,11 +98,12 @@ class FileSet {
 
   MemberNames& names_;
   host::SetNumber number_;
+  bool direct_;
   std::vector<Member> members_;  // one a member, in the order of the names
   std::string last_;             // the last member's name, which the names may not hold yet
   TextWriter& writer_;
   bool finished_ = false;
-  FileSet* next_ = nullptr;       // the next set that the ending abandons
+  FileSet* next_ = nullptr;  // the next set that the ending abandons
 };
 
 }  // namespace brivel

@@ -160,6 +160,13 @@ CommitResult commit_replacement(const Replacement& replacement);
 void remove_replacement(const Replacement& replacement);
 /// Removes the file that `dos_path` names, one that the run made new; false if it cannot.
 bool remove_file(std::string_view dos_path);
+/// True when an entry stands at `dos_path`, a symbolic link that leads nowhere too: a new
+/// file cannot take that name.
+bool name_is_taken(std::string_view dos_path);
+/// True when the directory `dos_path` (empty for the working directory) holds no entry
+/// but "." and "..": a split there can make its pieces in place, as nothing stands to be
+/// kept.
+bool is_empty_directory(std::string_view dos_path);
 
 /// True when `byte` is the first byte of a two-byte character in the code page in which
 /// names are bytes (a double-byte OEM code page such as 932): the byte after it belongs

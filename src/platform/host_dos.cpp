@@ -37,6 +37,7 @@ namespace {
 constexpr std::uint16_t kCtrlC = 3;
 constexpr std::uint16_t kFileNotFound = 2;
 constexpr std::uint16_t kFileExists = 80;
+constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDirectoryAttribute = 0x10;
 constexpr std::uint16_t kReadOnlyAttribute = 0x01;
 constexpr std::uint16_t kDeviceBit = 0x80;
@@ -629,8 +630,7 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
   return {temporary, *path};
 }
 
-host::Handle host::open_temporary(const Replacement& replacement, Access access,
-                                  FileFacts& facts) {
+host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   if (!replacement.active()) return kNoHandle;
   return open_file(replacement.temporary, access, facts);
 }
@@ -660,6 +660,34 @@ void host::remove_replacement(const Replacement& replacement) {
   if (!replacement.active()) return;
   Registers r{.ax = 0x4100, .dx = offset_of(replacement.temporary.c_str())};
   call_dos(r);
+}
+
+bool host::name_is_taken(std::string_view dos_path) {
+  const std::optional<std::string> path = asciiz(dos_path);
+  return path && look_up(*path) != Found::kMissing;
+}
+
+bool host::is_empty_directory(std::string_view dos_path) {
+  // A search (int 21h 4Eh, 4Fh) for every entry, hidden, system and directories too, into
+  // a transfer area of the program's own (1Ah).
+  unsigned char area[43] = {};
+  Registers set{.ax = 0x1a00, .dx = offset_of(area)};
+  call_dos(set);
+  std::string pattern(dos_path);
+  if (!pattern.empty() && !pattern.ends_with('\\') && !pattern.ends_with('/') &&
+      !pattern.ends_with(':')) {
+    pattern.push_back('\\');
+  }
+  pattern.append("*.*");
+  Registers r{.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern.c_str())};
+  for (bool found = call_dos(r); found; found = call_dos(r)) {
+    const char* name = reinterpret_cast<const char*>(area + 30);
+    if (std::string_view(name) != "." && std::string_view(name) != "..") return false;
+    r = {.ax = 0x4f00};
+  }
+  // Only "no more files" (or, in a root, "file not found") tells an empty directory; any
+  // other failure tells nothing.
+  return r.ax == kNoMoreFiles || r.ax == kFileNotFound;
 }
 
 bool host::is_lead_byte(unsigned char /*byte*/) { return false; }

@@ -3,6 +3,7 @@
 // the signals that end a run as it does (SIGTERM, SIGHUP and every other that would end
 // the process), waits that let them in only while they wait, and the exit.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -269,8 +270,9 @@ int open_temporary_named(const std::string& temporary, const std::string& final_
 /// Opens a new temporary file beside `final_path` (a host path) that is to take the place
 /// of the file `old` (none for a new file), named for the member of `set` or, without a
 /// set, freshly. -1 when no new file can be made there.
-int open_temporary_beside(const std::string& final_path, const struct stat* old, host::SetNumber set,
-                   host::Replacement& replacement, host::FileFacts& facts) {
+int open_temporary_beside(const std::string& final_path, const struct stat* old,
+                          host::SetNumber set, host::Replacement& replacement,
+                          host::FileFacts& facts) {
   if (set != host::kNoSet) {
     return open_temporary_named(temporary_beside(final_path, set), final_path, old, replacement,
                                 facts);
@@ -407,9 +409,8 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   }
   // Devices and FIFOs are written as they are; a directory fails at the open.
   if (exists && !S_ISREG(status.st_mode)) return ReplacementOpen::kInPlace;
-  const int descriptor =
-      open_temporary_beside(resolve_links(*host), exists ? &status : nullptr, set, replacement,
-                            facts);
+  const int descriptor = open_temporary_beside(resolve_links(*host), exists ? &status : nullptr,
+                                               set, replacement, facts);
   if (descriptor < 0) return ReplacementOpen::kFailed;
   handle = descriptor;
   return ReplacementOpen::kOpened;
@@ -428,8 +429,7 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
   return {temporary_beside(target, set), target};
 }
 
-host::Handle host::open_temporary(const Replacement& replacement, Access access,
-                                  FileFacts& facts) {
+host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   if (!replacement.active()) return kNoHandle;
   return open_descriptor(replacement.temporary, open_flags(access), facts);
 }
@@ -449,6 +449,29 @@ void host::remove_replacement(const Replacement& replacement) {
 bool host::remove_file(std::string_view dos_path) {
   const std::optional<std::string> host = found_path(dos_path);
   return host && !host->empty() && ::unlink(host->c_str()) == 0;
+}
+
+bool host::name_is_taken(std::string_view dos_path) {
+  const std::optional<std::string> host = found_path(dos_path);
+  struct stat status {};
+  return host && !host->empty() && ::lstat(host->c_str(), &status) == 0;
+}
+
+bool host::is_empty_directory(std::string_view dos_path) {
+  const std::optional<std::string> host =
+      dos_path.empty() ? std::string(".") : found_path(dos_path);
+  DIR* stream = host ? ::opendir(host->c_str()) : nullptr;
+  if (stream == nullptr) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(stream);
+  return empty;
 }
 
 bool host::is_lead_byte(unsigned char /*byte*/) { return false; }

@@ -497,8 +497,7 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
           std::string(dos_path)};
 }
 
-host::Handle host::open_temporary(const Replacement& replacement, Access access,
-                                  FileFacts& facts) {
+host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   const std::optional<std::wstring> wide = wide_path(replacement.temporary);
   if (!replacement.active() || !wide) return kNoHandle;
   return open_wide(*wide, access, access == Access::kRead ? OPEN_EXISTING : TRUNCATE_EXISTING,
@@ -530,6 +529,29 @@ void host::remove_replacement(const Replacement& replacement) {
   if (const std::optional<std::wstring> temporary = wide_path(replacement.temporary)) {
     ::DeleteFileW(temporary->c_str());
   }
+}
+
+bool host::name_is_taken(std::string_view dos_path) {
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  return wide && !wide->empty() && ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool host::is_empty_directory(std::string_view dos_path) {
+  const std::optional<std::wstring> pattern =
+      wide_path(std::string(dos_path) + (dos_path.empty() || dos_path.ends_with('\\') ||
+                                                 dos_path.ends_with('/') || dos_path.ends_with(':')
+                                             ? "*"
+                                             : "\\*"));
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = pattern ? ::FindFirstFileW(pattern->c_str(), &entry) : INVALID_HANDLE_VALUE;
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool empty = true;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") empty = false;
+  } while (empty && ::FindNextFileW(search, &entry) != 0);
+  ::FindClose(search);
+  return empty;
 }
 
 bool host::is_lead_byte(unsigned char /*byte*/) { return false; }

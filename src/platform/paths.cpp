@@ -21,4 +21,6 @@ bool names_same_file(std::string_view first, std::string_view second) {
          first_identity == second_identity;
 }
 
+bool is_empty_directory(std::string_view dos_path) { return host::is_empty_directory(dos_path); }
+
 }  // namespace brivel

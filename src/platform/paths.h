@@ -28,6 +28,9 @@ bool names_same_file(std::string_view first, std::string_view second);
 /// What `dos_path` leads to, found as the existence test finds it.
 NameTarget look_up_name(std::string_view dos_path);
 
+/// True when the directory `dos_path` (empty for the working directory) holds nothing.
+bool is_empty_directory(std::string_view dos_path);
+
 /// What the status query of a path finds.
 enum class PathKind { kMissing, kDirectory, kOther };
 

@@ -283,8 +283,7 @@ bool TextWriter::open_temporary_again(const host::Replacement& replacement) {
   close();
   check_interrupt();
   host::FileFacts facts;
-  const host::Handle handle =
-      host::open_temporary(replacement, host::Access::kWriteEmptied, facts);
+  const host::Handle handle = host::open_temporary(replacement, host::Access::kWriteEmptied, facts);
   if (handle == host::kNoHandle) return false;
   adopt_handle(handle, facts);
   start_ = WriterStart::kEmptied;
