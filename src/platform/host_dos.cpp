@@ -662,6 +662,18 @@ void host::remove_replacement(const Replacement& replacement) {
   call_dos(r);
 }
 
+std::uint32_t host::random_number() {
+  // DOS has no randomness: the time of day (int 21h 2Ch, to the hundredth of a second)
+  // and the date (2Ah), mixed.
+  Registers time{.ax = 0x2c00};
+  Registers date{.ax = 0x2a00};
+  call_dos(time);
+  call_dos(date);
+  const std::uint32_t moment =
+      (std::uint32_t{time.cx} << 16 | time.dx) ^ (std::uint32_t{date.dx} << 7);
+  return moment * 2654435761U;
+}
+
 bool host::name_is_taken(std::string_view dos_path) {
   const std::optional<std::string> path = asciiz(dos_path);
   return path && look_up(*path) != Found::kMissing;
