@@ -287,7 +287,8 @@ class OnWindows(ScratchTestCase):
         self.assertEqual(run.returncode, 122)
         self.assertTrue(as_text(shown + stdout).endswith(question), shown + stdout)
         self.assertEqual(as_text(stderr), BANNER + TERMINATED)
-        self.assertEqual(sorted(read_files(self.dir)), ["APPS.mnu", "MENU.TXT"])
+        # The piece that the stopped split made is removed with it.
+        self.assertEqual(sorted(read_files(self.dir)), ["MENU.TXT"])
 
     @staticmethod
     def read_until(stream, text, timeout=30):
