@@ -365,8 +365,9 @@ int open_temporary_named(const std::string& temporary, const std::string& final_
 /// Opens a new temporary file beside `final_path` (a host path) that is to take the place
 /// of the file `old` (none for a new file), named for the member of `set` or, without a
 /// set, freshly. -1 when no new file can be made there.
-int open_temporary_beside(const std::string& final_path, const struct stat* old, host::SetNumber set,
-                   host::Replacement& replacement, host::FileFacts& facts) {
+int open_temporary_beside(const std::string& final_path, const struct stat* old,
+                          host::SetNumber set, host::Replacement& replacement,
+                          host::FileFacts& facts) {
   if (set != host::kNoSet) {
     return open_temporary_named(temporary_beside(final_path, set), final_path, old, replacement,
                                 facts);
@@ -539,8 +540,7 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
   return {temporary_beside(target, set), target};
 }
 
-host::Handle host::open_temporary(const Replacement& replacement, Access access,
-                                  FileFacts& facts) {
+host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   if (!replacement.active()) return kNoHandle;
   return open_descriptor(replacement.temporary, open_flags(access), facts);
 }
