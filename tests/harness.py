@@ -47,6 +47,25 @@ STOPPING_SIGNALS = ("SIGINT",) if WINDOWS else () if DOS else (
 NULL_DEVICE = "NUL" if WINDOWS or DOS else "/dev/null"
 
 
+# The user that a run as root becomes where permissions must count.
+NOBODY = 65534
+
+
+def as_another_user(scratch):
+    """The options of run_program that make a run of root one of a user who is not root
+    (nobody), of a copy of the program in the directory `scratch`, which that user can
+    reach wherever the build tree lies (a checkout in a private directory, say); {} where
+    the tests do not run as root, whose runs already count permissions, and for a program
+    that runs on another host (under wine, in DOSBox)."""
+    if os.geteuid() != 0 or WINDOWS or DOS:
+        return {}
+    os.chmod(scratch, 0o755)
+    program = os.path.join(scratch, "brivel")
+    shutil.copy(PROGRAM[-1], program)
+    os.chmod(program, 0o755)
+    return {"user": NOBODY, "group": NOBODY, "extra_groups": [], "executable": program}
+
+
 def posix_only(reason):
     """Skips a test on Windows and DOS: what it needs exists on POSIX hosts alone."""
     return unittest.skipIf(WINDOWS or DOS, reason)

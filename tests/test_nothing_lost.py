@@ -16,9 +16,10 @@ import subprocess
 import time
 import unittest
 
-from harness import (BANNER, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, WINDOWS, ScratchTestCase,
-                     as_text, await_sleep, crlf, exit_code, exit_line, failed, not_on_dos,
-                     posix_only, read_files, run_program, write_files)
+from harness import (BANNER, NOBODY, NULL_DEVICE, PROGRAM, STOPPING_SIGNALS, WINDOWS,
+                     ScratchTestCase, as_another_user, as_text, await_sleep, crlf, exit_code,
+                     exit_line, failed, not_on_dos, posix_only, read_files, run_program,
+                     write_files)
 
 MENU = b"intro\n***MAIN front\n**APPS programs\napps\n**UTILS tools\nutils\n"
 STRUCTURE = crlf("; Header file - MENU.mnh\n    MENU.mnh\n***MAIN front\n  **APPS programs\n"
@@ -28,8 +29,6 @@ PIECES = {"P/MENU.str": STRUCTURE, "P/MENU.mnh": crlf("intro\n"), "P/APPS.mnu": 
 LIVE = b"".join(b"live menu line %03d of the menu in use\r\n" % n for n in range(20))
 TERMINATED = b"\n\nbrivel: Program terminated\n"
 QUESTION = b"\nOutput menu file LIVE.MNU exists - overwrite <n>: "
-# The user that a run as root becomes where permissions must count.
-NOBODY = 65534
 
 
 def temporary_files(files):
@@ -183,21 +182,13 @@ class NoTemporaryFile(ScratchTestCase):
         for name in self.OLD:
             os.chmod(os.path.join(place, name), 0o666)
         os.chmod(place, 0o555)
-        options = {}
-        if os.geteuid() == 0:
-            # Root writes any directory: the run is one of a user who cannot, of a copy of
-            # the program in the scratch directory, which that user can reach wherever the
-            # build tree lies (a checkout in a private directory, say).
-            os.chmod(self.dir, 0o755)
-            program = self.path("brivel")
-            shutil.copy(PROGRAM[-1], program)
-            os.chmod(program, 0o755)
-            options = {"user": NOBODY, "group": NOBODY, "extra_groups": [],
-                       "executable": program}
-        self.assert_nothing_touched(place, **options)
+        # Root writes any directory: the run is one of a user who cannot.
+        self.assert_nothing_touched(place, **as_another_user(self.dir))
 
     @posix_only("a tmpfs")
     def test_no_inode_left(self):
+        if not (shutil.which("mount") and shutil.which("umount")):
+            self.skipTest("no mount program here to mount a tmpfs with")
         place = self.path("T")
         os.mkdir(place)
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "nr_inodes=16,size=4m", "tmpfs",

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,10 +71,11 @@ Directories& directories() {
 }
 
 /// True when `path` leads to a file or directory, as the existence test has it (a
-/// symbolic link that leads nowhere does not).
+/// symbolic link that leads nowhere does not), or is a link loop, which stands there as
+/// well although it leads to nothing.
 bool entry_exists(const std::string& path) {
   struct stat status {};
-  return ::stat(path.empty() ? "." : path.c_str(), &status) == 0;
+  return ::stat(path.empty() ? "." : path.c_str(), &status) == 0 || errno == ELOOP;
 }
 
 /// `path` without the "/" that end it; `path` itself when it is nothing but "/".

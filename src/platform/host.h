@@ -73,8 +73,9 @@ bool identity_of(std::string_view dos_path, FileIdentity& identity);
 //   replaced; the link stays. A link that cannot be followed (a loop) is an open failure.
 // - Read-only: a file that the run could not empty in place ("wt") or whose rename the
 //   host would refuse (read-only for this user, immutable or append-only, another user's
-//   file in a sticky directory) is refused at the open, before it is touched. Root on a
-//   POSIX host may write a read-only file, as "wt" would.
+//   file in a sticky directory, any name in an append-only directory) is refused at the
+//   open, before it is touched. Root on a POSIX host may write a read-only file, as "wt"
+//   would.
 // - Attributes kept: the replacement gets the old file's permission bits (owner and group
 //   where the host lets it; on Linux its access control list and extended attributes), its
 //   attributes and security on Windows, its attribute byte on DOS.

@@ -7,9 +7,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -235,15 +240,106 @@ std::size_t name_limit_in(const std::string& directory) {
   return limit > 0 ? static_cast<std::size_t>(limit) : kNameLimit;
 }
 
-/// Gives the new file `descriptor` the owner and group of `old` where the host lets it
-/// (both as root, the group alone where the user belongs to it), then its permission
-/// bits, which a change of owner may clear.
-void take_attributes(int descriptor, const struct stat& old) {
+/// What a query of the host that fills a buffer gives (a list of names, a value), asked
+/// for its size first and again while it grows meanwhile; nothing when it fails.
+template <typename Query>
+std::optional<std::vector<char>> queried(Query query) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = query(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::vector<char> data(static_cast<std::size_t>(size));
+    const ssize_t got = query(data.data(), data.size());
+    if (got >= 0) {
+      data.resize(static_cast<std::size_t>(got));
+      return data;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+/// Gives the new file `descriptor` the extended attributes of the file `old_path`, its
+/// access control list among them, each one that the host lets this user set.
+void take_extended_attributes([[maybe_unused]] int descriptor,
+                              [[maybe_unused]] const std::string& old_path) {
+#ifdef __linux__
+  const char* path = old_path.c_str();
+  const std::optional<std::vector<char>> names =
+      queried([path](char* list, std::size_t size) { return ::listxattr(path, list, size); });
+  if (!names) return;
+  // The list holds the names one after the other, each ended by a NUL.
+  for (std::size_t at = 0; at < names->size(); at += std::strlen(names->data() + at) + 1) {
+    const char* name = names->data() + at;
+    const std::optional<std::vector<char>> value = queried(
+        [path, name](char* data, std::size_t size) { return ::getxattr(path, name, data, size); });
+    // One that cannot be set here stays off, as on a file made in the old one's place.
+    if (value) ::fsetxattr(descriptor, name, value->data(), value->size(), 0);
+  }
+#endif
+}
+
+/// Gives the new file `descriptor` the owner and group of the file `old` at `old_path`
+/// where the host lets it (both as root, the group alone where the user belongs to it),
+/// its extended attributes, then its permission bits, which a change of owner may clear
+/// and an access control list may have changed.
+void take_attributes(int descriptor, const std::string& old_path, const struct stat& old) {
   if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
       ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
     // Neither is allowed: the new file stays the user's, as a file made in its place would.
   }
+  take_extended_attributes(descriptor, old_path);
   ::fchmod(descriptor, old.st_mode & 07777);
+}
+
+/// True when the file or directory `path` is immutable or append-only, so that it may not
+/// be emptied, nor removed or renamed over (in a directory: none of its entries).
+bool is_fixed(const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+#ifdef __linux__
+  constexpr auto kFixed = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  struct statx facts {};
+  if (::statx(AT_FDCWD, name, 0, STATX_TYPE, &facts) == 0 &&
+      (facts.stx_attributes_mask & kFixed) == kFixed) {
+    return (facts.stx_attributes & kFixed) != 0;
+  }
+  // Where the status does not tell, the flags of the file system do.
+  const int descriptor = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  const bool known = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(descriptor);
+  return known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+#elif defined(UF_IMMUTABLE)
+  struct stat status {};
+  return ::stat(name, &status) == 0 &&
+         (status.st_flags & (UF_IMMUTABLE | UF_APPEND | SF_IMMUTABLE | SF_APPEND)) != 0;
+#else
+  return false;
+#endif
+}
+
+/// True when the file `old` at `path` stands in a sticky directory that keeps it for its
+/// owner: neither it nor the directory is this user's, and the user is not root.
+bool kept_for_its_owner(const std::string& path, const struct stat& old) {
+  const uid_t user = ::geteuid();
+  if (user == 0 || old.st_uid == user) return false;
+  const std::string directory = directory_of(path);
+  struct stat status {};
+  return ::stat(directory.empty() ? "." : directory.c_str(), &status) == 0 &&
+         (status.st_mode & S_ISVTX) != 0 && status.st_uid != user;
+}
+
+/// True when a new file may take the place of `path` (a host path through no more links),
+/// the file `old` or, for none, a new name: the name fits its directory, which lets a
+/// file be renamed onto a name in it, and an old file is one that this user could empty
+/// in place (root may write a read-only file) and rename onto.
+bool may_replace(const std::string& path, const struct stat* old) {
+  const std::string directory = directory_of(path);
+  if (path.size() - directory.size() > name_limit_in(directory) || is_fixed(directory)) {
+    return false;
+  }
+  return old == nullptr || (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+                            !is_fixed(path) && !kept_for_its_owner(path, *old));
 }
 
 /// The temporary name beside `final_path` (a host path) of the file that it becomes in
@@ -263,7 +359,7 @@ int open_temporary_named(const std::string& temporary, const std::string& final_
   const int descriptor = open_descriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, facts);
   if (descriptor < 0) return -1;
   replacement = {temporary, final_path};
-  if (old != nullptr) take_attributes(descriptor, *old);
+  if (old != nullptr) take_attributes(descriptor, final_path, *old);
   return descriptor;
 }
 
@@ -312,6 +408,22 @@ int second_descriptor(int stream, host::FileFacts& facts) {
   }
   facts = facts_of(status);
   return descriptor;
+}
+
+/// How the file `status` that stands at a name is written where it is not replaced: one
+/// of the run's standard output streams through the stream (renaming onto one of its
+/// names would put the file in the place of the stream's file, and an open of that name
+/// would empty it), with `handle` and `facts` filled; a device or a FIFO in place, where
+/// a directory fails at the open. Nothing for a regular file, which is replaced.
+std::optional<host::ReplacementOpen> open_as_it_stands(const struct stat& status,
+                                                       host::Handle& handle,
+                                                       host::FileFacts& facts) {
+  if (const int stream = standard_stream_of(status); stream >= 0) {
+    handle = second_descriptor(stream, facts);
+    return handle < 0 ? host::ReplacementOpen::kFailed : host::ReplacementOpen::kStream;
+  }
+  if (!S_ISREG(status.st_mode)) return host::ReplacementOpen::kInPlace;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -400,17 +512,17 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   if (!host || host->empty()) return ReplacementOpen::kFailed;
   struct stat status {};
   const bool exists = ::stat(host->c_str(), &status) == 0;
-  // A standard stream is written through the stream itself: renaming onto one of its
-  // names would put the file in the place of the stream's file, and an open of that name
-  // would empty it.
-  if (const int stream = exists ? standard_stream_of(status) : -1; stream >= 0) {
-    handle = second_descriptor(stream, facts);
-    return handle < 0 ? ReplacementOpen::kFailed : ReplacementOpen::kStream;
+  // Only a name where no file stands may be new: a link loop, a name too long for its
+  // file system or a directory on the way that may not be searched fails here, as an
+  // open in place would fail on it.
+  if (!exists && errno != ENOENT) return ReplacementOpen::kFailed;
+  if (exists) {
+    if (const auto as_it_stands = open_as_it_stands(status, handle, facts)) return *as_it_stands;
   }
-  // Devices and FIFOs are written as they are; a directory fails at the open.
-  if (exists && !S_ISREG(status.st_mode)) return ReplacementOpen::kInPlace;
-  const int descriptor = open_temporary_beside(resolve_links(*host), exists ? &status : nullptr,
-                                               set, replacement, facts);
+  const std::string final_path = resolve_links(*host);
+  const struct stat* old = exists ? &status : nullptr;
+  if (!may_replace(final_path, old)) return ReplacementOpen::kFailed;
+  const int descriptor = open_temporary_beside(final_path, old, set, replacement, facts);
   if (descriptor < 0) return ReplacementOpen::kFailed;
   handle = descriptor;
   return ReplacementOpen::kOpened;

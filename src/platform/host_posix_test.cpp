@@ -1,17 +1,25 @@
 // DOS paths and files on a POSIX host: each "\" reaches the file system as "/", a drive
 // prefix is part of a name, a symbolic link leads to the file it names, a replaced file
-// keeps its permission bits and a device is written in place.
+// keeps its permission bits, a file that may not be replaced is refused at the open and a
+// device is written in place.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/paths.h"
@@ -31,6 +39,8 @@ class PosixHostTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     fs::current_path(dir_);
+    // The directories that an earlier test of this process read are no longer these.
+    forget_directories();
   }
   void TearDown() override {
     fs::current_path(start_);
@@ -182,6 +192,57 @@ TEST_F(PosixHostTest, ADirectoryIsReadOnceAndKnowsTheRunsOwnFiles) {
   EXPECT_EQ(writer.open_new("OUT\\L.mnu"), WriterOpen::kExists) << "nor through a link";
   EXPECT_FALSE(fs::exists("OUT/nowhere.mnu"));
 }
+
+#ifdef __linux__
+/// Sets (or with `on` false clears) the file system's flag `flag` of `path`; false where
+/// the file system or the user cannot.
+bool set_flag(const char* path, int flag, bool on) {
+  const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(descriptor);
+  return done;
+}
+
+TEST_F(PosixHostTest, AFileThatMayNotBeReplacedIsRefusedAtTheOpenAndStays) {
+  fs::create_directories("D");
+  make("old.mnu", "old\n");
+  make("D/old.mnu", "old\n");
+  fs::create_symlink("loop.mnu", "loop.mnu");
+  // the name, the file or directory whose flag is set (none for none), the flag
+  const std::tuple<std::string, const char*, int> cases[] = {
+      {"loop.mnu", nullptr, 0},
+      {std::string(256, 'N'), nullptr, 0},
+      {"old.mnu", "old.mnu", FS_IMMUTABLE_FL},
+      {"old.mnu", "old.mnu", FS_APPEND_FL},
+      // No entry of an append-only directory may be renamed over, a new name included.
+      {"D/old.mnu", "D", FS_APPEND_FL},
+      {"D/new.mnu", "D", FS_APPEND_FL},
+  };
+  for (const auto& [name, flagged, flag] : cases) {
+    SCOPED_TRACE(name.substr(0, 12) + " " + std::to_string(flag));
+    if (flagged != nullptr && !set_flag(flagged, flag, true)) {
+      std::cout << "flag " << flag << " refused here: case skipped\n";
+      continue;
+    }
+    make("in.txt", "x\n");
+    TextReader reader;
+    ASSERT_TRUE(reader.open("in.txt"));
+    TextWriter writer;
+    EXPECT_EQ(writer.open_replacing(name, reader), WriterOpen::kFailed);
+    if (flagged != nullptr) set_flag(flagged, flag, false);
+    EXPECT_EQ(entries(), "D in.txt loop.mnu old.mnu ");
+    EXPECT_EQ(entries("D"), "old.mnu ");
+    EXPECT_EQ(contents("old.mnu"), "old\n");
+    EXPECT_EQ(contents("D/old.mnu"), "old\n");
+  }
+  EXPECT_TRUE(fs::is_symlink("loop.mnu"));
+  EXPECT_TRUE(path_exists("loop.mnu")) << "a link loop stands at its name";
+}
+#endif
 
 TEST_F(PosixHostTest, TheCodePageOfNamesIsUtf8) {
   EXPECT_TRUE(is_superscript_digit("\xc2\xb9"));

@@ -16,9 +16,9 @@ namespace brivel {
 /// separator when `directory` already ends in "\" or "/" (a root).
 std::string join_dos_path(std::string_view directory, std::string_view name);
 
-/// The existence test: true when a file or directory of that path exists. On a host whose names are
-/// not case-blind, a path that does not exist as spelt is looked up case-blind as well, and the
-/// entries of its directory are read once.
+/// The existence test: true when a file or directory of that path exists, or a symbolic link
+/// loop stands there. On a host whose names are not case-blind, a path that does not exist as
+/// spelt is looked up case-blind as well, and the entries of its directory are read once.
 bool path_exists(std::string_view dos_path);
 
 /// True when both paths name one existing file (the same device and inode), whatever
