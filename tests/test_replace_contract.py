@@ -101,9 +101,6 @@ OPERATIONS = [
 ]
 
 OLD = b"the old file, which a failure leaves as it is\r\n"
-# The operations that write in place what they replace: only the commit of the set that a
-# split replaces whole puts a piece in place.
-IN_PLACE = ("a piece",)
 
 
 def temporary_files(files):
@@ -149,14 +146,6 @@ class ReplaceContract(ScratchTestCase):
         return run_program(operation.args(target, overwrite), cwd or self.work, stdin,
                            files_below=self.work, **options)
 
-    def begin(self, operation, replaced_whole=False):
-        """Starts the case of `operation` in a scratch directory of its own; with
-        `replaced_whole` skips an operation that does not put a new file in the old one's
-        place."""
-        if replaced_whole and operation.name in IN_PLACE:
-            self.skipTest("%s is written in place" % operation.name)
-        self.setUp()
-
     def assert_failed_at_the_open(self, operation, done, before, target=None):
         stdout, message, status = operation.opening_failure(target)
         self.assertEqual(done.stderr, failed(message, status))
@@ -165,13 +154,13 @@ class ReplaceContract(ScratchTestCase):
         self.assertNotIn(b"Adding", done.stdout)
         self.assertEqual(done.files, before)
 
-    def refuse(self, protect, replaced_whole=False, **options):
+    def refuse(self, protect, **options):
         """Checks that each operation fails at the open of its target, which stays as it
         is, once `protect` has made the old target a file that may not be replaced; the
         user of the run (`options`) may write the working directory."""
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation, replaced_whole)
+                self.setUp()
                 write_files(self.work, dict(operation.inputs, **{operation.target: OLD}))
                 os.chmod(self.work, 0o777)
                 protect(self.at(operation.target))
@@ -184,9 +173,9 @@ class ReplaceContract(ScratchTestCase):
     def test_a_success_replaces_the_file_and_leaves_no_temporary_file(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation)
+                self.setUp()
                 files = {operation.target: OLD}
-                hard_link = HOST["hard links"] and operation.name not in IN_PLACE
+                hard_link = HOST["hard links"]
                 if hard_link:
                     write_files(self.work, files)
                     os.link(self.at(operation.target), self.at("OLD.LNK"))
@@ -203,7 +192,7 @@ class ReplaceContract(ScratchTestCase):
     def test_a_failure_after_the_open_leaves_the_old_file_as_it_was(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation, replaced_whole=True)
+                self.setUp()
                 files, message, status = operation.later
                 done = self.run_operation(operation, dict(files, **{operation.target: OLD}))
                 self.assertEqual(done.stderr, failed(message, status))
@@ -216,7 +205,7 @@ class ReplaceContract(ScratchTestCase):
     def test_a_symbolic_link_is_followed_and_stays(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation)
+                self.setUp()
                 write_files(self.work, {"real/OLD": OLD})
                 os.symlink("real/OLD", self.at(operation.target))
                 done = self.run_operation(operation)
@@ -229,7 +218,7 @@ class ReplaceContract(ScratchTestCase):
     def test_a_link_loop_stands_there_and_fails_at_the_open(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation)
+                self.setUp()
                 os.symlink(operation.target, self.at(operation.target))
                 before = dict(operation.inputs)
                 # Without o the run asks about the name that stands there; with o it opens it.
@@ -251,7 +240,7 @@ class ReplaceContract(ScratchTestCase):
     def test_root_replaces_a_read_only_file_as_it_would_write_it(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation)
+                self.setUp()
                 write_files(self.work, {operation.target: OLD})
                 os.chmod(self.at(operation.target), 0o444)
                 done = self.run_operation(operation)
@@ -282,7 +271,7 @@ class ReplaceContract(ScratchTestCase):
             os.chmod(path, 0o666)
             os.chmod(self.work, 0o1777)
 
-        self.refuse(keep_for_root, replaced_whole=True, **as_another_user(self.dir))
+        self.refuse(keep_for_root, **as_another_user(self.dir))
 
     # Attributes kept.
 
@@ -290,7 +279,7 @@ class ReplaceContract(ScratchTestCase):
     def test_a_replacement_keeps_the_old_files_attributes(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):
-                self.begin(operation)
+                self.setUp()
                 target = self.at(operation.target)
                 write_files(self.work, {operation.target: OLD})
                 try:
