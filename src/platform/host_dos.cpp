@@ -280,17 +280,52 @@ std::optional<FilePlace> place_of(std::uint16_t handle) {
 // The standard handles that were missing when the run started, one bit each.
 unsigned missing_streams = 0;
 
-/// The standard stream (1 or 2) that is the file `path` names, or 0 when neither is; -1
-/// when a stream is a file on the same drive as `path` and DOS does not tell exactly
-/// whether it is that file.
-int standard_stream_of(const std::string& path) {
+/// Commits what the standard output streams have written (int 21h 68h), so that a file
+/// opened by name shows it. A move of the file pointer by nothing commits it as well
+/// where 68h does not (an emulator that buffers the host file).
+void commit_streams() {
+  for (std::uint16_t stream = 1; stream <= 2; ++stream) {
+    Registers commit{.ax = 0x6800, .bx = stream};
+    call_dos(commit);
+    seek(stream, 1, 0);
+  }
+}
+
+/// True when DOS says the same of the open standard stream `stream` and of the open file
+/// `file`, which it cannot say are one file or two, once the streams are committed: the
+/// size and the date and time of the last write. What DOS does not tell counts as the
+/// same.
+bool look_alike(std::uint16_t stream, std::uint16_t file) {
+  commit_streams();
+  // The stream's size is where its end lies; its file pointer goes back where it was.
+  const std::optional<std::uint32_t> position = seek(stream, 1, 0);
+  const std::optional<std::uint32_t> stream_size = position ? seek(stream, 2, 0) : std::nullopt;
+  if (position) seek(stream, 0, *position);
+  const std::optional<std::uint32_t> file_size = seek(file, 2, 0);
+  const auto differ = [](const auto& first, const auto& second) {
+    return first && second && *first != *second;
+  };
+  return !differ(stream_size, file_size) && !differ(changed_of(stream), changed_of(file));
+}
+
+/// The standard stream that a file is: none (0), or 1 or 2; `exact` false when DOS
+/// cannot tell which file the stream has open and says the same of both.
+struct StreamOfFile {
+  std::uint16_t stream = 0;
+  bool exact = true;
+};
+
+/// The standard stream that is the file `path` names. Where DOS does not tell which file
+/// a stream has open, a stream that is a file on another drive, or of another size, date
+/// or time, is another file.
+StreamOfFile standard_stream_of(const std::string& path) {
   // A file that cannot be opened is not known either.
   const std::optional<std::uint16_t> target = open_existing(path, 0);
   const std::optional<std::uint16_t> information =
       target ? device_information(*target) : std::nullopt;
   const std::optional<FilePlace> place = target ? place_of(*target) : std::nullopt;
-  int found = 0;
-  for (std::uint16_t stream = 1; stream <= 2 && found == 0; ++stream) {
+  StreamOfFile found;
+  for (std::uint16_t stream = 1; stream <= 2 && found.stream == 0; ++stream) {
     // A standard handle that was missing at the start holds no stream of the run: it is
     // the null device.
     const std::optional<std::uint16_t> stream_information =
@@ -300,15 +335,18 @@ int standard_stream_of(const std::string& path) {
       continue;
     }
     const std::optional<FilePlace> stream_place = place_of(stream);
-    if (!place || !stream_place) {
-      found = -1;
-    } else if (*place == *stream_place) {
-      found = stream;
+    if (place && stream_place) {
+      if (*place == *stream_place) found = {stream, true};
+    } else if (!target || look_alike(stream, *target)) {
+      found = {stream, false};
     }
   }
   if (target) close_handle(*target);
   return found;
 }
+
+// The standard stream that the last open_replacement could not tell apart from its file.
+std::optional<host::Stream> stream_not_told_apart;
 
 /// What a path names.
 enum class Found { kMissing, kDirectory, kFile, kDevice };
@@ -577,10 +615,15 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   // A standard stream is written through the stream itself: deleting its file would
   // leave the stream's handle writing to freed clusters. When DOS cannot tell whether the
   // stream is this file, no replacement is made either.
-  if (const int stream = found == Found::kFile ? standard_stream_of(*path) : 0; stream != 0) {
-    return stream > 0 && duplicate_stream(static_cast<std::uint16_t>(stream), *path, handle, facts)
-               ? ReplacementOpen::kStream
-               : ReplacementOpen::kFailed;
+  stream_not_told_apart.reset();
+  if (const StreamOfFile of = found == Found::kFile ? standard_stream_of(*path) : StreamOfFile{};
+      of.stream != 0) {
+    if (!of.exact) {
+      stream_not_told_apart = of.stream == 1 ? Stream::kOutput : Stream::kError;
+      return ReplacementOpen::kFailed;
+    }
+    return duplicate_stream(of.stream, *path, handle, facts) ? ReplacementOpen::kStream
+                                                             : ReplacementOpen::kFailed;
   }
   const std::optional<std::uint16_t> attributes = attributes_of(*path);
   if (attributes && (*attributes & (kDirectoryAttribute | kReadOnlyAttribute)) != 0) {
@@ -589,8 +632,10 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   std::string temporary;
   if (set == kNoSet) {
     // DOS makes the unique name (int 21h 5Ah) in the directory that it is given, and
-    // writes it after the directory: room for a backslash, 8.3 and the NUL.
+    // writes it after the directory: room for a backslash, 8.3 and the NUL. The working
+    // directory is given as ".\", which no DOS takes for the root.
     temporary = directory_of(*path);
+    if (temporary.empty() || temporary.back() == ':') temporary += ".\\";
     temporary.append(13, '\0');
     Registers r{.ax = 0x5a00, .cx = 0, .dx = offset_of(temporary.c_str())};
     if (!call_dos(r)) return ReplacementOpen::kFailed;
@@ -663,6 +708,8 @@ void host::remove_replacement(const Replacement& replacement) {
 }
 
 bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+
+std::optional<host::Stream> host::untold_stream() { return stream_not_told_apart; }
 
 // The standard streams.
 

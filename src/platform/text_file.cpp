@@ -392,6 +392,7 @@ WriterCommit TextWriter::commit() {
       return discarded(WriterCommit::kWriteFailed);
     case host::CommitResult::kOnlyTemporaryLeft:
       // The old file is gone and the temporary file is the only copy: it stays.
+      kept_copy_ = replacement_.temporary;
       replacement_ = {};
       return WriterCommit::kWriteFailed;
   }
