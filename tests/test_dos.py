@@ -151,6 +151,27 @@ class SameFile(DosTestCase):
                 self.assertEqual(done.files, given_files(files))
 
 
+class OtherDrive(DosTestCase):
+    def test_option_p_gives_the_other_drive_its_working_directory_back(self):
+        # E: has its working directory at \WORK; the split goes into E:OUT below it, and
+        # afterwards both drives are where they were: a file written to E: alone lands
+        # in \WORK, one written to no drive in C:'s own directory.
+        drive_e = tempfile.mkdtemp(prefix="brivel-e-")
+        self.addCleanup(shutil.rmtree, drive_e, True)
+        write_files(drive_e, {"WORK/OUT": None})
+        write_files(self.dir, {"MENU.TXT": many_pieces(1)})
+        left = dos_runner.run_batch(
+            BRIVEL, [b"cd E:\\WORK", b"D:\\RUN.COM D:\\BRIVEL.EXE -gsop -f MENU.TXT -d E:OUT",
+                     b"echo e> E:MARK", b"echo c> MARK"], self.dir, drives={"e": drive_e})
+        self.assertEqual(left["CODE"], b"0", as_text(left["ERR"]))
+        on_e = read_files(drive_e)
+        self.assertEqual(on_e["WORK/OUT/MENU.str"],
+                         b"***MAIN main menu\r\n    E:\\WORK\\OUT\\MAIN.mnu\r\n"
+                         b"  **P0000000 piece 0\r\n    E:\\WORK\\OUT\\P0000000.mnu\r\n")
+        self.assertIn("WORK/MARK", on_e)
+        self.assertIn("MARK", read_files(self.dir))
+
+
 class StandardStreamName(DosTestCase):
     FILES = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n", "NEW.MNU": b"old\r\n",
              "MENU.TXT": many_pieces(2)}

@@ -831,50 +831,110 @@ PathKind path_kind(std::string_view dos_path) {
   return PathKind::kOther;
 }
 
-std::optional<FullPath> working_directory() {
-  Registers drive{.ax = 0x1900};
-  call_dos(drive);
+namespace {
+
+/// The current drive (int 21h 19h), 0 for A:.
+std::uint8_t current_drive() {
+  Registers r{.ax = 0x1900};
+  call_dos(r);
+  return static_cast<std::uint8_t>(r.ax);
+}
+
+/// The drive that `path` names, or the current drive for a path without one.
+std::uint8_t drive_of(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return current_drive();
+  return static_cast<std::uint8_t>((path[0] | 0x20) - 'a');
+}
+
+/// The working directory of `drive` (int 21h 47h) as a full path, with its drive.
+std::optional<std::string> working_directory_of(std::uint8_t drive) {
   // The directory below the root comes back without its drive and first backslash.
   char directory[64] = {};
-  Registers r{.ax = 0x4700, .dx = 0, .si = offset_of(directory)};
+  Registers r{.ax = 0x4700, .dx = static_cast<std::uint16_t>(drive + 1u),
+              .si = offset_of(directory)};
   if (!call_dos(r)) return std::nullopt;
-  std::string path = {static_cast<char>('A' + (drive.ax & 0xff)), ':', '\\'};
+  std::string path = {static_cast<char>('A' + drive), ':', '\\'};
   path.append(directory);
+  return path;
+}
+
+/// Makes the full path `path` its drive's working directory (int 21h 3Bh), and that
+/// drive the current one when `select` says so.
+bool enter_full_path(const std::string& path, bool select) {
+  if (select && !select_drive_of(path)) return false;
+  Registers r{.ax = 0x3b00, .dx = offset_of(path.c_str())};
+  return call_dos(r);
+}
+
+// DOS holds no directory open, and nothing renames one under a running program: a held
+// directory is its full path, kept here at the place that its handle names. DOS keeps a
+// working directory for each drive, so a held directory also keeps the working
+// directory that each other drive had before a change of directory left it.
+struct Held {
+  std::string path;
+  std::vector<std::string> other_drives;
+};
+std::vector<Held> held_directories;
+
+/// Keeps the working directory of `drive`, which a change of directory is about to
+/// leave, in every held directory of another drive that does not keep it yet.
+void keep_working_directory_of(std::uint8_t drive) {
+  for (Held& held : held_directories) {
+    if (held.path.empty() || drive_of(held.path) == drive) continue;
+    const auto kept = std::find_if(held.other_drives.begin(), held.other_drives.end(),
+                                   [drive](const std::string& path) { return drive_of(path) == drive; });
+    if (kept != held.other_drives.end()) continue;
+    if (std::optional<std::string> path = working_directory_of(drive)) {
+      held.other_drives.push_back(std::move(*path));
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<FullPath> working_directory() {
+  const std::optional<std::string> path = working_directory_of(current_drive());
+  if (!path) return std::nullopt;
   // Paths are native: the DOS form is the host's.
-  return FullPath{path, path};
+  return FullPath{*path, *path};
 }
 
 bool change_directory(std::string_view dos_path) {
   look_for_ctrl_c();
   const std::optional<std::string> path = asciiz(dos_path);
-  if (!path || !select_drive_of(*path)) return false;
+  if (!path) return false;
+  keep_working_directory_of(drive_of(*path));
+  if (!select_drive_of(*path)) return false;
   // A drive alone is its working directory.
   if (path->size() == 2 && (*path)[1] == ':') return true;
   Registers r{.ax = 0x3b00, .dx = offset_of(path->c_str())};
   return call_dos(r);
 }
 
-// DOS holds no directory open, and nothing renames one under a running program: a held
-// directory is its full path, kept here at the place that its handle names.
-std::vector<std::string> held_directories;
-
 HeldDirectory::HeldDirectory() : handle_(-1) {
   const std::optional<FullPath> path = working_directory();
   if (!path) return;
   handle_ = static_cast<std::intptr_t>(held_directories.size());
-  held_directories.push_back(path->shown);
+  held_directories.push_back({path->shown, {}});
 }
 
 HeldDirectory::~HeldDirectory() {
   if (handle_ < 0) return;
-  held_directories[static_cast<std::size_t>(handle_)].clear();
-  while (!held_directories.empty() && held_directories.back().empty()) {
+  held_directories[static_cast<std::size_t>(handle_)] = {};
+  while (!held_directories.empty() && held_directories.back().path.empty()) {
     held_directories.pop_back();
   }
 }
 
 bool HeldDirectory::enter() const {
-  return handle_ >= 0 && change_directory(held_directories[static_cast<std::size_t>(handle_)]);
+  if (handle_ < 0) return false;
+  Held& held = held_directories[static_cast<std::size_t>(handle_)];
+  // Each other drive gets its own working directory back, then the held drive is the
+  // current one again, in its directory.
+  bool entered = true;
+  for (const std::string& path : held.other_drives) entered = enter_full_path(path, false) && entered;
+  held.other_drives.clear();
+  return enter_full_path(held.path, true) && entered;
 }
 
 bool is_superscript_digit(std::string_view text) {
