@@ -13,6 +13,7 @@
 // first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -241,9 +242,14 @@ bool read_table_entry(std::uint16_t handle, unsigned char (&entry)[kTableEntryPa
   return copied == kTableEntryPart;
 }
 
-/// The major and minor version of DOS (int 21h 30h).
+/// The major and minor version of DOS, as high and low byte: the true version (int 21h
+/// 3306h), which neither VERSION= nor SETVER changes; before DOS 5, which does not know
+/// that call, the version that int 21h 30h reports, which nothing fakes there.
 std::uint16_t dos_version() {
-  Registers r{.ax = 0x3000};
+  Registers r{.ax = 0x3306};
+  call_dos(r);
+  if ((r.ax & 0xff) != 0xff) return static_cast<std::uint16_t>((r.bx & 0xff) << 8 | r.bx >> 8);
+  r = {.ax = 0x3000};
   call_dos(r);
   return static_cast<std::uint16_t>((r.ax & 0xff) << 8 | r.ax >> 8);
 }
@@ -276,6 +282,40 @@ std::optional<FilePlace> place_of(std::uint16_t handle) {
   if (place.sector == 0) return std::nullopt;
   return place;
 }
+
+/// The lead bytes of the double-byte code page in use (int 21h 6300h) as DOS's table holds
+/// them: pairs of a first and a last byte, ended by a pair of zeros. The table lies in
+/// DOS's own memory and is copied here, a few pairs of it; empty where DOS has none (a
+/// single-byte code page, or a DOS without the call).
+std::array<unsigned char, 16> read_lead_byte_ranges() {
+  std::array<unsigned char, 16> ranges = {};
+  // A DOS that does not know the call leaves DS:SI as it is: at these zeros.
+  static constexpr unsigned char kNone[2] = {0, 0};
+  std::uint16_t si = offset_of(kNone);
+  std::uint16_t di = offset_of(ranges.data());
+  std::uint16_t cx = ranges.size();
+  asm volatile(
+      "push %%ds\n\t"
+      "mov $0x6300, %%ax\n\t"
+      "int $0x21\n\t"
+      "jc 1f\n\t"
+      "cmp $0xff, %%al\n\t"
+      "je 1f\n\t"
+      "cld\n\t"
+      "rep movsb\n"
+      "1:\n\t"
+      "pop %%ds"
+      : "+S"(si), "+D"(di), "+c"(cx)
+      :
+      : "ax", "memory", "cc");
+  // Only whole pairs count, the last one ending the table.
+  ranges[ranges.size() - 2] = 0;
+  ranges[ranges.size() - 1] = 0;
+  return ranges;
+}
+
+// Read once, as the program starts.
+const std::array<unsigned char, 16> lead_byte_ranges = read_lead_byte_ranges();
 
 // The standard handles that were missing when the run started, one bit each.
 unsigned missing_streams = 0;
@@ -707,7 +747,12 @@ void host::remove_replacement(const Replacement& replacement) {
   call_dos(r);
 }
 
-bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+bool host::is_lead_byte(unsigned char byte) {
+  for (std::size_t at = 0; at + 1 < lead_byte_ranges.size() && lead_byte_ranges[at] != 0; at += 2) {
+    if (byte >= lead_byte_ranges[at] && byte <= lead_byte_ranges[at + 1]) return true;
+  }
+  return false;
+}
 
 std::optional<host::Stream> host::untold_stream() { return stream_not_told_apart; }
 
