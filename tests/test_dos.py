@@ -172,6 +172,18 @@ class OtherDrive(DosTestCase):
         self.assertIn("MARK", read_files(self.dir))
 
 
+class DirectoryNamed(DosTestCase):
+    def test_a_name_line_that_is_a_directory_fails_at_its_open_as_on_linux(self):
+        # The existence test finds the directory by each of its names; only the open fails.
+        for name in ("sub", "sub\\.", "sub\\"):
+            with self.subTest(name):
+                files = {"S.str": b"***MAIN\r\n    %s\r\n" % name.encode(), "sub": None}
+                args = ["-bmo", "NEW.MNU", "-f", "S.str"]
+                dos = self.run_dos(args, files)
+                self.assertEqual(dos.code, exit_code(-109), dos.stderr)
+                self.assert_same(dos, self.run_linux(args, files))
+
+
 class StandardStreamName(DosTestCase):
     FILES = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n", "NEW.MNU": b"old\r\n",
              "MENU.TXT": many_pieces(2)}

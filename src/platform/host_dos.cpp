@@ -40,6 +40,9 @@ constexpr std::uint16_t kFileNotFound = 2;
 constexpr std::uint16_t kFileExists = 80;
 constexpr std::uint16_t kDirectoryAttribute = 0x10;
 constexpr std::uint16_t kReadOnlyAttribute = 0x01;
+// The attributes that a replacement takes over: hidden, system and archive (a file that
+// is read-only is never replaced).
+constexpr std::uint16_t kKeptAttributes = 0x26;
 constexpr std::uint16_t kDeviceBit = 0x80;
 constexpr std::uint16_t kConsoleInputBit = 0x01;
 // DOS moves at most this much in one read or write.
@@ -398,6 +401,13 @@ Found kind_of_attributes(std::uint16_t attributes) {
 /// What `path` names. DOS keeps no attributes for a root, ".", ".." or a device, so its
 /// canonical name tells those, and a device is found by opening it.
 Found look_up(const std::string& path) {
+  // A name that ends in a separator names the directory before it, as on every host;
+  // DOS itself finds nothing there. A root keeps its separator.
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && !path.ends_with(":\\") &&
+      !path.ends_with(":/")) {
+    return look_up(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
+                                                                        : Found::kMissing;
+  }
   if (const std::optional<std::uint16_t> attributes = attributes_of(path)) {
     return kind_of_attributes(*attributes);
   }
@@ -723,13 +733,24 @@ host::Handle host::open_temporary(const Replacement& replacement, Access access,
 host::CommitResult host::commit_replacement(const Replacement& replacement) {
   // DOS renames onto no existing name: the old file is deleted first. The stops are held
   // by then, so nothing ends the run between the two.
+  const std::optional<std::uint16_t> attributes = attributes_of(replacement.target);
   Registers remove{.ax = 0x4100, .dx = offset_of(replacement.target.c_str())};
   const bool removed = call_dos(remove);
   if (!removed && remove.ax != kFileNotFound) return CommitResult::kFailed;
   Registers rename{.ax = 0x5600,
                    .dx = offset_of(replacement.temporary.c_str()),
                    .di = offset_of(replacement.target.c_str())};
-  if (call_dos(rename)) return CommitResult::kCommitted;
+  if (call_dos(rename)) {
+    // The new file gets the old one's attribute byte (int 21h 4301h): hidden, system and
+    // archive as they were. Its text is in place whether or not DOS takes them.
+    if (removed && attributes) {
+      Registers keep{.ax = 0x4301,
+                     .cx = static_cast<std::uint16_t>(*attributes & kKeptAttributes),
+                     .dx = offset_of(replacement.target.c_str())};
+      call_dos(keep);
+    }
+    return CommitResult::kCommitted;
+  }
   // The old file is gone: the temporary file is now the only copy, and stays.
   return removed ? CommitResult::kOnlyTemporaryLeft : CommitResult::kFailed;
 }
