@@ -34,7 +34,8 @@ int split_tail() {
   words[count++] = program_name;
   char* text = dos_command_tail + 1;
   constexpr unsigned char kMostText = 127;
-  const char* const end = text + std::min(static_cast<unsigned char>(dos_command_tail[0]), kMostText);
+  const char* const end =
+      text + std::min(static_cast<unsigned char>(dos_command_tail[0]), kMostText);
   char* at = text;
   while (at < end && *at != '\r') {
     if (is_blank(*at)) {

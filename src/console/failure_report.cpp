@@ -31,8 +31,8 @@ void report_stream_not_told_apart(std::string_view name) {
 }
 
 void report_kept_copy(std::string_view final_name, std::string_view kept) {
-  write_error("brivel: The old " + std::string(final_name) + " is deleted; its new text is kept in " +
-              std::string(kept) + ".\n");
+  write_error("brivel: The old " + std::string(final_name) +
+              " is deleted; its new text is kept in " + std::string(kept) + ".\n");
 }
 
 }  // namespace brivel

@@ -85,8 +85,8 @@ Status MenuBuild::create_output() {
                   {"brivel: Output menu file ", menu_name_, " is the structure file.\n"});
     case WriterOpen::kFailed:
     case WriterOpen::kExists: {  // never, as no new file is wanted
-      const Status failed = fail(status::kOutputMenuNotOpened,
-                                 {"brivel: Can not open menu file ", menu_name_, " for writing.\n"});
+      const Status failed = fail(status::kOutputMenuNotOpened, {"brivel: Can not open menu file ",
+                                                                menu_name_, " for writing.\n"});
       report_stream_not_told_apart(menu_name_);
       return failed;
     }

@@ -406,7 +406,7 @@ Found look_up(const std::string& path) {
   if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && !path.ends_with(":\\") &&
       !path.ends_with(":/")) {
     return look_up(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
-                                                                        : Found::kMissing;
+                                                                         : Found::kMissing;
   }
   if (const std::optional<std::uint16_t> attributes = attributes_of(path)) {
     return kind_of_attributes(*attributes);
@@ -724,8 +724,7 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
   return {temporary, *path};
 }
 
-host::Handle host::open_temporary(const Replacement& replacement, Access access,
-                                  FileFacts& facts) {
+host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   if (!replacement.active()) return kNoHandle;
   return open_file(replacement.temporary, access, facts);
 }
@@ -916,8 +915,8 @@ std::uint8_t drive_of(std::string_view path) {
 std::optional<std::string> working_directory_of(std::uint8_t drive) {
   // The directory below the root comes back without its drive and first backslash.
   char directory[64] = {};
-  Registers r{.ax = 0x4700, .dx = static_cast<std::uint16_t>(drive + 1u),
-              .si = offset_of(directory)};
+  Registers r{
+      .ax = 0x4700, .dx = static_cast<std::uint16_t>(drive + 1u), .si = offset_of(directory)};
   if (!call_dos(r)) return std::nullopt;
   std::string path = {static_cast<char>('A' + drive), ':', '\\'};
   path.append(directory);
@@ -947,8 +946,9 @@ std::vector<Held> held_directories;
 void keep_working_directory_of(std::uint8_t drive) {
   for (Held& held : held_directories) {
     if (held.path.empty() || drive_of(held.path) == drive) continue;
-    const auto kept = std::find_if(held.other_drives.begin(), held.other_drives.end(),
-                                   [drive](const std::string& path) { return drive_of(path) == drive; });
+    const auto kept =
+        std::find_if(held.other_drives.begin(), held.other_drives.end(),
+                     [drive](const std::string& path) { return drive_of(path) == drive; });
     if (kept != held.other_drives.end()) continue;
     if (std::optional<std::string> path = working_directory_of(drive)) {
       held.other_drives.push_back(std::move(*path));
@@ -998,7 +998,8 @@ bool HeldDirectory::enter() const {
   // Each other drive gets its own working directory back, then the held drive is the
   // current one again, in its directory.
   bool entered = true;
-  for (const std::string& path : held.other_drives) entered = enter_full_path(path, false) && entered;
+  for (const std::string& path : held.other_drives)
+    entered = enter_full_path(path, false) && entered;
   held.other_drives.clear();
   return enter_full_path(held.path, true) && entered;
 }
