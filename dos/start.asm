@@ -2,9 +2,9 @@
 ; segment (both from the MZ header) and DS = ES = the program's PSP. This refuses a CPU
 ; older than a 386 with a message, since the compiled code uses 32-bit registers; clears
 ; the zero-initialised data; copies the command tail out of the PSP into them; makes
-; DS = ES = SS; and calls the runtime's start-up, then main. main's words come in EAX and
-; EDX, as every function of the program takes its first arguments in registers
-; (-mregparm=3).
+; DS = ES = SS; sets the critical error handler; and calls the runtime's start-up, then
+; main. main's words come in EAX and EDX, as every function of the program takes its
+; first arguments in registers (-mregparm=3).
 
 bits 16
 cpu 386
@@ -54,6 +54,16 @@ _start:
         mov     ax, ss
         mov     ds, ax
 
+        ; DOS takes the critical error handler's address in DS:DX; DOS puts the old one
+        ; back when the program ends.
+        push    cs
+        pop     ds
+        mov     dx, dos_critical_entry
+        mov     ax, 0x2524
+        int     0x21
+        mov     ax, ss
+        mov     ds, ax
+
         cli
         mov     esp, __stack_top
         sti
@@ -93,4 +103,13 @@ dos_break_entry:
         pop     es
         pop     ds
         popad
+        iret
+
+; DOS's int 24h (a critical error: a drive not ready, a write-protected diskette, a
+; network drive gone) comes here while a DOS call waits for an answer. The answer is
+; always Fail, so that the call fails and the program handles that as any failure of it;
+; DOS's question "Abort, Retry, Ignore, Fail?" is never shown, and Abort never ends the
+; run behind the program's back.
+dos_critical_entry:
+        mov     al, 3                   ; Fail
         iret

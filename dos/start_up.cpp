@@ -2,12 +2,14 @@
 // constructors of the program's static objects and splits the command tail of the PSP
 // into the words of main.
 
+#include <algorithm>
 #include <cstdint>
 
 extern "C" {
 
-/// The PSP's command tail as start.asm copies it: a length byte, then the text.
-char dos_command_tail[128];
+/// The PSP's command tail as start.asm copies it: a length byte, then at most 127 bytes
+/// of text; and one byte more, for the NUL that ends a word which fills the text.
+char dos_command_tail[128 + 1];
 
 using Constructor = void (*)();
 extern Constructor __init_array_start[];
@@ -31,7 +33,9 @@ int split_tail() {
   int count = 0;
   words[count++] = program_name;
   char* text = dos_command_tail + 1;
-  const char* const end = text + static_cast<unsigned char>(dos_command_tail[0]);
+  constexpr unsigned char kMostText = 127;
+  const char* const end =
+      text + std::min(static_cast<unsigned char>(dos_command_tail[0]), kMostText);
   char* at = text;
   while (at < end && *at != '\r') {
     if (is_blank(*at)) {

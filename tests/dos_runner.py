@@ -66,10 +66,11 @@ class DosRun:
         self.code = code
 
 
-def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT, keys=b""):
+def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT, keys=b"", drives=None):
     """Runs the batch `lines` (bytes, without the `exit` that ends DOSBox) in DOSBox with
     `cwd` as drive C: and `program` as D:\\BRIVEL.EXE, `stdin` as D:\\IN and `keys` as
-    D:\\KEYS; the files that it leaves on D:."""
+    D:\\KEYS, and each directory of `drives` (a letter from E on: a path) as its drive;
+    the files that it leaves on D:."""
     scratch = tempfile.mkdtemp(prefix="brivel-dos-")
     try:
         with open(os.path.join(scratch, "KEYS"), "wb") as f:
@@ -86,8 +87,11 @@ def run_batch(program, lines, cwd, stdin=b"", timeout=TIMEOUT, keys=b""):
             f.write(CONFIGURATION)
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                            HOME=scratch)
-        subprocess.run(["dosbox", "-conf", configuration, "-c", "mount c \"%s\"" % cwd,
-                        "-c", "mount d \"%s\"" % scratch, "-c", "c:", "-c", "D:\\T.BAT"],
+        mounts = [("c", cwd), ("d", scratch)] + sorted((drives or {}).items())
+        commands = [word for letter, path in mounts
+                    for word in ("-c", "mount %s \"%s\"" % (letter, path))]
+        subprocess.run(["dosbox", "-conf", configuration] + commands +
+                       ["-c", "c:", "-c", "D:\\T.BAT"],
                        env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=timeout, check=False)
         left = {}

@@ -151,22 +151,98 @@ class SameFile(DosTestCase):
                 self.assertEqual(done.files, given_files(files))
 
 
+class OtherDrive(DosTestCase):
+    def test_option_p_gives_the_other_drive_its_working_directory_back(self):
+        # E: has its working directory at \WORK; the split goes into E:OUT below it, and
+        # afterwards both drives are where they were: a file written to E: alone lands
+        # in \WORK, one written to no drive in C:'s own directory.
+        drive_e = tempfile.mkdtemp(prefix="brivel-e-")
+        self.addCleanup(shutil.rmtree, drive_e, True)
+        write_files(drive_e, {"WORK/OUT": None})
+        write_files(self.dir, {"MENU.TXT": many_pieces(1)})
+        left = dos_runner.run_batch(
+            BRIVEL, [b"cd E:\\WORK", b"D:\\RUN.COM D:\\BRIVEL.EXE -gsop -f MENU.TXT -d E:OUT",
+                     b"echo e> E:MARK", b"echo c> MARK"], self.dir, drives={"e": drive_e})
+        self.assertEqual(left["CODE"], b"0", as_text(left["ERR"]))
+        on_e = read_files(drive_e)
+        self.assertEqual(on_e["WORK/OUT/MENU.str"],
+                         b"***MAIN main menu\r\n    E:\\WORK\\OUT\\MAIN.mnu\r\n"
+                         b"  **P0000000 piece 0\r\n    E:\\WORK\\OUT\\P0000000.mnu\r\n")
+        self.assertIn("WORK/MARK", on_e)
+        self.assertIn("MARK", read_files(self.dir))
+
+
+class DirectoryNamed(DosTestCase):
+    def test_a_name_line_that_is_a_directory_fails_at_its_open_as_on_linux(self):
+        # The existence test finds the directory by each of its names; only the open fails.
+        for name in ("sub", "sub\\.", "sub\\"):
+            with self.subTest(name):
+                files = {"S.str": b"***MAIN\r\n    %s\r\n" % name.encode(), "sub": None}
+                args = ["-bmo", "NEW.MNU", "-f", "S.str"]
+                dos = self.run_dos(args, files)
+                self.assertEqual(dos.code, exit_code(-109), dos.stderr)
+                self.assert_same(dos, self.run_linux(args, files))
+
+
 class StandardStreamName(DosTestCase):
+    FILES = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n", "NEW.MNU": b"old\r\n",
+             "MENU.TXT": many_pieces(2)}
+
     def test_the_file_of_a_standard_stream_is_never_replaced(self):
         # RUN.COM has standard output in D:\OUT and standard error in D:\ERR. DOSBox's
-        # own kernel does not tell which file a handle has open, so the build fails
-        # before its output is opened, and the stream's file holds what the run wrote to
+        # own kernel does not tell which file a handle has open, and says the same of the
+        # stream and of the file of that name, so the build fails before its output is
+        # opened, names the redirect, and the stream's file holds what the run wrote to
         # it and nothing else.
-        files = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n"}
-        for name in ("D:\\OUT", "D:\\ERR", "d:\\err"):
+        for name, stream in (("D:\\OUT", b"output"), ("D:\\ERR", b"error"),
+                             ("d:\\err", b"error")):
             with self.subTest(name):
-                done = self.run_dos(["-bmo", name, "-f", "S.str"], files)
+                done = self.run_dos(["-bmo", name, "-f", "S.str"], self.FILES)
                 self.assertEqual(done.code, exit_code(-106), done.stderr)
-                message = (b"brivel: Can not open menu file %s for writing.\n" % name.encode()
+                message = (b"brivel: Can not open menu file %s for writing.\n"
+                           b"brivel: Standard %s is redirected to a file that can not be told "
+                           b"apart from %s.\n" % (name.encode(), stream, name.encode())
                            + exit_line(-106))
                 self.assertEqual(done.stderr, BANNER + message)
                 self.assertEqual(done.stdout, b"")
-                self.assertEqual(done.files, given_files(files))
+                self.assertEqual(done.files, given_files(self.FILES))
+
+    def test_a_log_on_the_same_drive_leaves_re_builds_and_re_splits_alone(self):
+        # `> LOG.TXT` in the working directory: another size or time than each file that
+        # the run replaces, so every one of them is replaced as usual.
+        old = {"MENU.str": b"old\r\n", "P0000001.mnu": b"old\r\n"}  # and NEW.MNU
+        for words, replaced in (("-bmo NEW.MNU -f S.str", ["NEW.MNU"]),
+                                ("-gso -f MENU.TXT", ["MENU.str", "P0000001.mnu"])):
+            with self.subTest(words):
+                write_files(self.dir, dict(self.FILES, **old))
+                dos_runner.run_batch(BRIVEL, [b"D:\\BRIVEL.EXE %s > LOG.TXT" % words.encode()],
+                                     self.dir)
+                files = read_files(self.dir)
+                for name in replaced:
+                    self.assertNotEqual(files[name], b"old\r\n", name)
+                self.assertIn(b"menu file", files["LOG.TXT"])
+
+
+class KeptCopy(DosTestCase):
+    def test_a_rename_that_fails_after_the_delete_keeps_the_new_text_and_names_it(self):
+        # DOS renames onto no existing name, so the old file goes first. Two files that
+        # only the case of their names tells apart on the host stand for one DOS name:
+        # the delete takes one, and the rename then fails on the other. The run is in a
+        # directory below the root, where the temporary file must stand beside its file.
+        write_files(self.dir, {"SUB/S.str": b"***MAIN\r\n    A.mnu\r\n", "SUB/A.mnu": b"a1\r\n",
+                               "SUB/NEW.MNU": b"old\r\n"})
+        with open(os.path.join(self.dir, "SUB", "new.mnu"), "wb") as f:
+            f.write(b"old\r\n")
+        left = dos_runner.run_batch(
+            BRIVEL, [b"cd SUB", b"D:\\RUN.COM D:\\BRIVEL.EXE -bmo NEW.MNU -f S.str"], self.dir)
+        errors = as_text(left["ERR"])
+        self.assertEqual(left["CODE"], b"%d" % exit_code(-112), errors)
+        kept = re.search(rb"brivel: Write error on NEW.MNU.\n"
+                         rb"brivel: The old NEW.MNU is deleted; its new text is kept in \.\\(\w+)"
+                         rb"\.\n" + re.escape(exit_line(-112)) + rb"$", errors)
+        self.assertTrue(kept, errors)
+        files = read_files(self.dir)
+        self.assertEqual(files["SUB/" + kept.group(1).decode()], b"***MAIN\r\na1\r\n")
 
 
 class ClosedStandardOutput(DosTestCase):

@@ -22,9 +22,17 @@ Status report_read_error(Status failure, std::string_view file_name, std::string
   return report_failure(failure, {"brivel: Read error in ", file_name, " at or near ", line, "\n"});
 }
 
-void report_kept_copy(std::string_view path, std::string_view kept) {
-  report_failure(status::kSuccess,
-                 {"brivel: ", path, " is gone; its new text is kept in ", kept, ".\n"});
+void report_stream_not_told_apart(std::string_view name) {
+  const std::string_view stream = stream_not_told_apart();
+  if (stream.empty()) return;
+  write_error("brivel: " + std::string(stream) +
+              " is redirected to a file that can not be told apart from " + std::string(name) +
+              ".\n");
+}
+
+void report_kept_copy(std::string_view final_name, std::string_view kept) {
+  write_error("brivel: The old " + std::string(final_name) +
+              " is deleted; its new text is kept in " + std::string(kept) + ".\n");
 }
 
 }  // namespace brivel

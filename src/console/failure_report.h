@@ -17,13 +17,21 @@ Status report_failure(Status failure, std::initializer_list<std::string_view> me
 /// error on standard output.\n". Returns `failure`, the command's status for it.
 Status report_standard_output_failure(Status failure);
 
-/// Reports that the old file `path` is gone and that its new text, the only copy now, is
-/// the file `kept`, which stays: "brivel: %s is gone; its new text is kept in %s.\n".
-void report_kept_copy(std::string_view path, std::string_view kept);
-
 /// Reports a failed read of `file_name`: "brivel: Read error in <file_name> at or near
 /// <line>\n", `line` being what the reader left in the caller's line buffer. Returns
 /// `failure`.
 Status report_read_error(Status failure, std::string_view file_name, std::string_view line);
+
+/// Reports, after the open message of `name`, a replacement refused because its file can
+/// not be told apart from the file of a standard stream: "brivel: Standard output is
+/// redirected to a file that can not be told apart from <name>.\n" (or "Standard error").
+/// Nothing when the refusal had another cause.
+void report_stream_not_told_apart(std::string_view name);
+
+/// Reports, after the write error of `final_name`, that its old file was deleted before
+/// the new one could be renamed onto its name (a host that deletes first), so that the
+/// temporary file `kept` holds the only copy and stays: "brivel: The old <final_name> is
+/// deleted; its new text is kept in <kept>.\n".
+void report_kept_copy(std::string_view final_name, std::string_view kept);
 
 }  // namespace brivel

@@ -69,8 +69,12 @@ NameOpen GeneratedOpener::open(const std::string& path, bool is_new) {
     case WriterOpen::kSpared:
       return fail(status::kGeneratesMenuFile,
                   {"brivel: ", path, " is the menu file being split.\n"});
-    case WriterOpen::kFailed:
-      return fail(request_.open_failure, {request_.opening, path, request_.closing});
+    case WriterOpen::kFailed: {
+      const NameOpen failed =
+          fail(request_.open_failure, {request_.opening, path, request_.closing});
+      report_stream_not_told_apart(path);
+      return failed;
+    }
   }
   target_.path = path;
   run_.overwrite.record_written(target_.file);

@@ -84,9 +84,12 @@ Status MenuBuild::create_output() {
       return fail(status::kOutputIsStructureFile,
                   {"brivel: Output menu file ", menu_name_, " is the structure file.\n"});
     case WriterOpen::kFailed:
-    case WriterOpen::kExists:  // never, as no new file is wanted
-      return fail(status::kOutputMenuNotOpened,
-                  {"brivel: Can not open menu file ", menu_name_, " for writing.\n"});
+    case WriterOpen::kExists: {  // never, as no new file is wanted
+      const Status failed = fail(status::kOutputMenuNotOpened, {"brivel: Can not open menu file ",
+                                                                menu_name_, " for writing.\n"});
+      report_stream_not_told_apart(menu_name_);
+      return failed;
+    }
   }
   replaced_.emplace(menu_name_);
   write_output("\nCreating menu file: " + menu_name_ + "\n\n");
@@ -164,7 +167,9 @@ Status MenuBuild::finish() {
     case WriterCommit::kWriteFailed:
       break;
   }
-  return write_failed();
+  const Status failed = write_failed();
+  if (!output_.kept_copy().empty()) report_kept_copy(menu_name_, output_.kept_copy());
+  return failed;
 }
 
 Status MenuBuild::fail(Status status, std::initializer_list<std::string_view> message) {

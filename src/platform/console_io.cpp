@@ -4,6 +4,7 @@
 #include "platform/console_io.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -88,6 +89,12 @@ bool flush_output() {
   // The run goes on with its files; the driver reports the failure when the run ends.
   if (!host::write_stream(host::Stream::kOutput, pending)) output_failed = true;
   return !output_failed;
+}
+
+std::string_view stream_not_told_apart() {
+  const std::optional<host::Stream> stream = host::untold_stream();
+  if (!stream) return {};
+  return *stream == host::Stream::kOutput ? "Standard output" : "Standard error";
 }
 
 }  // namespace brivel

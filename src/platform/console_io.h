@@ -31,6 +31,11 @@ void clear_console_end();
 void write_output(std::string_view text);
 /// Writes `text` to standard error as it is, after flushing standard output.
 void write_error(std::string_view text);
+/// The name of the standard stream ("Standard output", "Standard error") whose file the
+/// host could not tell apart from the file that the last replacement was to replace,
+/// which was refused for it; empty when the last replacement was refused for another
+/// cause, or was not refused.
+std::string_view stream_not_told_apart();
 /// Writes what standard output has buffered; false once any write to standard output has
 /// failed (a full device, a closed pipe), whatever was written since.
 bool flush_output();

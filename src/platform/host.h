@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -184,6 +185,10 @@ enum class Stream { kOutput, kError };
 /// Writes `text` to standard output or standard error as a text stream of the host;
 /// false on a failure.
 bool write_stream(Stream stream, std::string_view text);
+/// The output stream whose file the host could not tell apart from the file that the
+/// last open_replacement was to replace (DOS, where it cannot always say which file a
+/// handle has open), which failed for it; nothing after any other open_replacement.
+std::optional<Stream> untold_stream();
 /// Reads standard input as the host delivers it (a console line, or the bytes of a file
 /// or pipe): the count read, 0 at the end of input, -1 on a failure or, with `wait`
 /// false, when nothing has arrived yet.

@@ -13,6 +13,7 @@
 // first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ constexpr std::uint16_t kFileExists = 80;
 constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kDirectoryAttribute = 0x10;
 constexpr std::uint16_t kReadOnlyAttribute = 0x01;
+// The attributes that a replacement takes over: hidden, system and archive (a file that
+// is read-only is never replaced).
+constexpr std::uint16_t kKeptAttributes = 0x26;
 constexpr std::uint16_t kDeviceBit = 0x80;
 constexpr std::uint16_t kConsoleInputBit = 0x01;
 // DOS moves at most this much in one read or write.
@@ -242,9 +246,14 @@ bool read_table_entry(std::uint16_t handle, unsigned char (&entry)[kTableEntryPa
   return copied == kTableEntryPart;
 }
 
-/// The major and minor version of DOS (int 21h 30h).
+/// The major and minor version of DOS, as high and low byte: the true version (int 21h
+/// 3306h), which neither VERSION= nor SETVER changes; before DOS 5, which does not know
+/// that call, the version that int 21h 30h reports, which nothing fakes there.
 std::uint16_t dos_version() {
-  Registers r{.ax = 0x3000};
+  Registers r{.ax = 0x3306};
+  call_dos(r);
+  if ((r.ax & 0xff) != 0xff) return static_cast<std::uint16_t>((r.bx & 0xff) << 8 | r.bx >> 8);
+  r = {.ax = 0x3000};
   call_dos(r);
   return static_cast<std::uint16_t>((r.ax & 0xff) << 8 | r.ax >> 8);
 }
@@ -278,20 +287,89 @@ std::optional<FilePlace> place_of(std::uint16_t handle) {
   return place;
 }
 
+/// The lead bytes of the double-byte code page in use (int 21h 6300h) as DOS's table holds
+/// them: pairs of a first and a last byte, ended by a pair of zeros. The table lies in
+/// DOS's own memory and is copied here, a few pairs of it; empty where DOS has none (a
+/// single-byte code page, or a DOS without the call).
+std::array<unsigned char, 16> read_lead_byte_ranges() {
+  std::array<unsigned char, 16> ranges = {};
+  // A DOS that does not know the call leaves DS:SI as it is: at these zeros.
+  static constexpr unsigned char kNone[2] = {0, 0};
+  std::uint16_t si = offset_of(kNone);
+  std::uint16_t di = offset_of(ranges.data());
+  std::uint16_t cx = ranges.size();
+  asm volatile(
+      "push %%ds\n\t"
+      "mov $0x6300, %%ax\n\t"
+      "int $0x21\n\t"
+      "jc 1f\n\t"
+      "cmp $0xff, %%al\n\t"
+      "je 1f\n\t"
+      "cld\n\t"
+      "rep movsb\n"
+      "1:\n\t"
+      "pop %%ds"
+      : "+S"(si), "+D"(di), "+c"(cx)
+      :
+      : "ax", "memory", "cc");
+  // Only whole pairs count, the last one ending the table.
+  ranges[ranges.size() - 2] = 0;
+  ranges[ranges.size() - 1] = 0;
+  return ranges;
+}
+
+// Read once, as the program starts.
+const std::array<unsigned char, 16> lead_byte_ranges = read_lead_byte_ranges();
+
 // The standard handles that were missing when the run started, one bit each.
 unsigned missing_streams = 0;
 
-/// The standard stream (1 or 2) that is the file `path` names, or 0 when neither is; -1
-/// when a stream is a file on the same drive as `path` and DOS does not tell exactly
-/// whether it is that file.
-int standard_stream_of(const std::string& path) {
+/// Commits what the standard output streams have written (int 21h 68h), so that a file
+/// opened by name shows it. A move of the file pointer by nothing commits it as well
+/// where 68h does not (an emulator that buffers the host file).
+void commit_streams() {
+  for (std::uint16_t stream = 1; stream <= 2; ++stream) {
+    Registers commit{.ax = 0x6800, .bx = stream};
+    call_dos(commit);
+    seek(stream, 1, 0);
+  }
+}
+
+/// True when DOS says the same of the open standard stream `stream` and of the open file
+/// `file`, which it cannot say are one file or two, once the streams are committed: the
+/// size and the date and time of the last write. What DOS does not tell counts as the
+/// same.
+bool look_alike(std::uint16_t stream, std::uint16_t file) {
+  commit_streams();
+  // The stream's size is where its end lies; its file pointer goes back where it was.
+  const std::optional<std::uint32_t> position = seek(stream, 1, 0);
+  const std::optional<std::uint32_t> stream_size = position ? seek(stream, 2, 0) : std::nullopt;
+  if (position) seek(stream, 0, *position);
+  const std::optional<std::uint32_t> file_size = seek(file, 2, 0);
+  const auto differ = [](const auto& first, const auto& second) {
+    return first && second && *first != *second;
+  };
+  return !differ(stream_size, file_size) && !differ(changed_of(stream), changed_of(file));
+}
+
+/// The standard stream that a file is: none (0), or 1 or 2; `exact` false when DOS
+/// cannot tell which file the stream has open and says the same of both.
+struct StreamOfFile {
+  std::uint16_t stream = 0;
+  bool exact = true;
+};
+
+/// The standard stream that is the file `path` names. Where DOS does not tell which file
+/// a stream has open, a stream that is a file on another drive, or of another size, date
+/// or time, is another file.
+StreamOfFile standard_stream_of(const std::string& path) {
   // A file that cannot be opened is not known either.
   const std::optional<std::uint16_t> target = open_existing(path, 0);
   const std::optional<std::uint16_t> information =
       target ? device_information(*target) : std::nullopt;
   const std::optional<FilePlace> place = target ? place_of(*target) : std::nullopt;
-  int found = 0;
-  for (std::uint16_t stream = 1; stream <= 2 && found == 0; ++stream) {
+  StreamOfFile found;
+  for (std::uint16_t stream = 1; stream <= 2 && found.stream == 0; ++stream) {
     // A standard handle that was missing at the start holds no stream of the run: it is
     // the null device.
     const std::optional<std::uint16_t> stream_information =
@@ -301,15 +379,18 @@ int standard_stream_of(const std::string& path) {
       continue;
     }
     const std::optional<FilePlace> stream_place = place_of(stream);
-    if (!place || !stream_place) {
-      found = -1;
-    } else if (*place == *stream_place) {
-      found = stream;
+    if (place && stream_place) {
+      if (*place == *stream_place) found = {stream, true};
+    } else if (!target || look_alike(stream, *target)) {
+      found = {stream, false};
     }
   }
   if (target) close_handle(*target);
   return found;
 }
+
+// The standard stream that the last open_replacement could not tell apart from its file.
+std::optional<host::Stream> stream_not_told_apart;
 
 /// What a path names.
 enum class Found { kMissing, kDirectory, kFile, kDevice };
@@ -321,6 +402,13 @@ Found kind_of_attributes(std::uint16_t attributes) {
 /// What `path` names. DOS keeps no attributes for a root, ".", ".." or a device, so its
 /// canonical name tells those, and a device is found by opening it.
 Found look_up(const std::string& path) {
+  // A name that ends in a separator names the directory before it, as on every host;
+  // DOS itself finds nothing there. A root keeps its separator.
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && !path.ends_with(":\\") &&
+      !path.ends_with(":/")) {
+    return look_up(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
+                                                                         : Found::kMissing;
+  }
   if (const std::optional<std::uint16_t> attributes = attributes_of(path)) {
     return kind_of_attributes(*attributes);
   }
@@ -578,10 +666,15 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   // A standard stream is written through the stream itself: deleting its file would
   // leave the stream's handle writing to freed clusters. When DOS cannot tell whether the
   // stream is this file, no replacement is made either.
-  if (const int stream = found == Found::kFile ? standard_stream_of(*path) : 0; stream != 0) {
-    return stream > 0 && duplicate_stream(static_cast<std::uint16_t>(stream), *path, handle, facts)
-               ? ReplacementOpen::kStream
-               : ReplacementOpen::kFailed;
+  stream_not_told_apart.reset();
+  if (const StreamOfFile of = found == Found::kFile ? standard_stream_of(*path) : StreamOfFile{};
+      of.stream != 0) {
+    if (!of.exact) {
+      stream_not_told_apart = of.stream == 1 ? Stream::kOutput : Stream::kError;
+      return ReplacementOpen::kFailed;
+    }
+    return duplicate_stream(of.stream, *path, handle, facts) ? ReplacementOpen::kStream
+                                                             : ReplacementOpen::kFailed;
   }
   const std::optional<std::uint16_t> attributes = attributes_of(*path);
   if (attributes && (*attributes & (kDirectoryAttribute | kReadOnlyAttribute)) != 0) {
@@ -590,8 +683,10 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
   std::string temporary;
   if (set == kNoSet) {
     // DOS makes the unique name (int 21h 5Ah) in the directory that it is given, and
-    // writes it after the directory: room for a backslash, 8.3 and the NUL.
+    // writes it after the directory: room for a backslash, 8.3 and the NUL. The working
+    // directory is given as ".\", which no DOS takes for the root.
     temporary = directory_of(*path);
+    if (temporary.empty() || temporary.back() == ':') temporary += ".\\";
     temporary.append(13, '\0');
     Registers r{.ax = 0x5a00, .cx = 0, .dx = offset_of(temporary.c_str())};
     if (!call_dos(r)) return ReplacementOpen::kFailed;
@@ -638,13 +733,24 @@ host::Handle host::open_temporary(const Replacement& replacement, Access access,
 host::CommitResult host::commit_replacement(const Replacement& replacement) {
   // DOS renames onto no existing name: the old file is deleted first. The stops are held
   // by then, so nothing ends the run between the two.
+  const std::optional<std::uint16_t> attributes = attributes_of(replacement.target);
   Registers remove{.ax = 0x4100, .dx = offset_of(replacement.target.c_str())};
   const bool removed = call_dos(remove);
   if (!removed && remove.ax != kFileNotFound) return CommitResult::kFailed;
   Registers rename{.ax = 0x5600,
                    .dx = offset_of(replacement.temporary.c_str()),
                    .di = offset_of(replacement.target.c_str())};
-  if (call_dos(rename)) return CommitResult::kCommitted;
+  if (call_dos(rename)) {
+    // The new file gets the old one's attribute byte (int 21h 4301h): hidden, system and
+    // archive as they were. Its text is in place whether or not DOS takes them.
+    if (removed && attributes) {
+      Registers keep{.ax = 0x4301,
+                     .cx = static_cast<std::uint16_t>(*attributes & kKeptAttributes),
+                     .dx = offset_of(replacement.target.c_str())};
+      call_dos(keep);
+    }
+    return CommitResult::kCommitted;
+  }
   // The old file is gone: the temporary file is now the only copy, and stays.
   return removed ? CommitResult::kOnlyTemporaryLeft : CommitResult::kFailed;
 }
@@ -702,7 +808,14 @@ bool host::is_empty_directory(std::string_view dos_path) {
   return r.ax == kNoMoreFiles || r.ax == kFileNotFound;
 }
 
-bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+bool host::is_lead_byte(unsigned char byte) {
+  for (std::size_t at = 0; at + 1 < lead_byte_ranges.size() && lead_byte_ranges[at] != 0; at += 2) {
+    if (byte >= lead_byte_ranges[at] && byte <= lead_byte_ranges[at + 1]) return true;
+  }
+  return false;
+}
+
+std::optional<host::Stream> host::untold_stream() { return stream_not_told_apart; }
 
 // The standard streams.
 
@@ -824,50 +937,112 @@ PathKind path_kind(std::string_view dos_path) {
   return PathKind::kOther;
 }
 
-std::optional<FullPath> working_directory() {
-  Registers drive{.ax = 0x1900};
-  call_dos(drive);
+namespace {
+
+/// The current drive (int 21h 19h), 0 for A:.
+std::uint8_t current_drive() {
+  Registers r{.ax = 0x1900};
+  call_dos(r);
+  return static_cast<std::uint8_t>(r.ax);
+}
+
+/// The drive that `path` names, or the current drive for a path without one.
+std::uint8_t drive_of(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return current_drive();
+  return static_cast<std::uint8_t>((path[0] | 0x20) - 'a');
+}
+
+/// The working directory of `drive` (int 21h 47h) as a full path, with its drive.
+std::optional<std::string> working_directory_of(std::uint8_t drive) {
   // The directory below the root comes back without its drive and first backslash.
   char directory[64] = {};
-  Registers r{.ax = 0x4700, .dx = 0, .si = offset_of(directory)};
+  Registers r{
+      .ax = 0x4700, .dx = static_cast<std::uint16_t>(drive + 1u), .si = offset_of(directory)};
   if (!call_dos(r)) return std::nullopt;
-  std::string path = {static_cast<char>('A' + (drive.ax & 0xff)), ':', '\\'};
+  std::string path = {static_cast<char>('A' + drive), ':', '\\'};
   path.append(directory);
+  return path;
+}
+
+/// Makes the full path `path` its drive's working directory (int 21h 3Bh), and that
+/// drive the current one when `select` says so.
+bool enter_full_path(const std::string& path, bool select) {
+  if (select && !select_drive_of(path)) return false;
+  Registers r{.ax = 0x3b00, .dx = offset_of(path.c_str())};
+  return call_dos(r);
+}
+
+// DOS holds no directory open, and nothing renames one under a running program: a held
+// directory is its full path, kept here at the place that its handle names. DOS keeps a
+// working directory for each drive, so a held directory also keeps the working
+// directory that each other drive had before a change of directory left it.
+struct Held {
+  std::string path;
+  std::vector<std::string> other_drives;
+};
+std::vector<Held> held_directories;
+
+/// Keeps the working directory of `drive`, which a change of directory is about to
+/// leave, in every held directory of another drive that does not keep it yet.
+void keep_working_directory_of(std::uint8_t drive) {
+  for (Held& held : held_directories) {
+    if (held.path.empty() || drive_of(held.path) == drive) continue;
+    const auto kept =
+        std::find_if(held.other_drives.begin(), held.other_drives.end(),
+                     [drive](const std::string& path) { return drive_of(path) == drive; });
+    if (kept != held.other_drives.end()) continue;
+    if (std::optional<std::string> path = working_directory_of(drive)) {
+      held.other_drives.push_back(std::move(*path));
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<FullPath> working_directory() {
+  const std::optional<std::string> path = working_directory_of(current_drive());
+  if (!path) return std::nullopt;
   // Paths are native: the DOS form is the host's.
-  return FullPath{path, path};
+  return FullPath{*path, *path};
 }
 
 bool change_directory(std::string_view dos_path) {
   look_for_ctrl_c();
   const std::optional<std::string> path = asciiz(dos_path);
-  if (!path || !select_drive_of(*path)) return false;
+  if (!path) return false;
+  keep_working_directory_of(drive_of(*path));
+  if (!select_drive_of(*path)) return false;
   // A drive alone is its working directory.
   if (path->size() == 2 && (*path)[1] == ':') return true;
   Registers r{.ax = 0x3b00, .dx = offset_of(path->c_str())};
   return call_dos(r);
 }
 
-// DOS holds no directory open, and nothing renames one under a running program: a held
-// directory is its full path, kept here at the place that its handle names.
-std::vector<std::string> held_directories;
-
 HeldDirectory::HeldDirectory() : handle_(-1) {
   const std::optional<FullPath> path = working_directory();
   if (!path) return;
   handle_ = static_cast<std::intptr_t>(held_directories.size());
-  held_directories.push_back(path->shown);
+  held_directories.push_back({path->shown, {}});
 }
 
 HeldDirectory::~HeldDirectory() {
   if (handle_ < 0) return;
-  held_directories[static_cast<std::size_t>(handle_)].clear();
-  while (!held_directories.empty() && held_directories.back().empty()) {
+  held_directories[static_cast<std::size_t>(handle_)] = {};
+  while (!held_directories.empty() && held_directories.back().path.empty()) {
     held_directories.pop_back();
   }
 }
 
 bool HeldDirectory::enter() const {
-  return handle_ >= 0 && change_directory(held_directories[static_cast<std::size_t>(handle_)]);
+  if (handle_ < 0) return false;
+  Held& held = held_directories[static_cast<std::size_t>(handle_)];
+  // Each other drive gets its own working directory back, then the held drive is the
+  // current one again, in its directory.
+  bool entered = true;
+  for (const std::string& path : held.other_drives)
+    entered = enter_full_path(path, false) && entered;
+  held.other_drives.clear();
+  return enter_full_path(held.path, true) && entered;
 }
 
 bool is_superscript_digit(std::string_view text) {

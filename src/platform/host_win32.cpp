@@ -556,6 +556,9 @@ bool host::is_empty_directory(std::string_view dos_path) {
 
 bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
 
+// Windows says which file each handle has open: every stream is told apart.
+std::optional<host::Stream> host::untold_stream() { return std::nullopt; }
+
 // The standard streams.
 
 void host::open_missing_standard_streams() {

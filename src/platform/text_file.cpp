@@ -394,6 +394,7 @@ WriterCommit TextWriter::commit(CommitStep* before_rename) {
       return discarded(WriterCommit::kWriteFailed);
     case host::CommitResult::kOnlyTemporaryLeft:
       // The old file is gone and the temporary file is the only copy: it stays.
+      kept_copy_ = replacement_.temporary;
       replacement_ = {};
       return WriterCommit::kWriteFailed;
   }

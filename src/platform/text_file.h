@@ -248,6 +248,15 @@ class TextWriter final : public OpenFile {
   host::Replacement replacement_;
   // The file is written through a standard stream, after what the console wrote to it.
   bool shares_stream_ = false;
+
+ public:
+  /// After a commit that failed once the old file was deleted (a host that deletes
+  /// before it renames): the temporary file, which holds the only copy and stays. Empty
+  /// otherwise.
+  const std::string& kept_copy() const { return kept_copy_; }
+
+ private:
+  std::string kept_copy_;
 };
 
 /// Flushes and closes every file that is still open. The ending of a run calls it.
