@@ -31,6 +31,7 @@ extern "C" void dos_break_entry();
 namespace brivel {
 
 const std::size_t host::kBlockSize = 1024;
+const bool host::kNamesHaveDrives = true;
 
 namespace {
 
