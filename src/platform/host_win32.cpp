@@ -92,8 +92,7 @@ std::wstring widened(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int size = static_cast<int>(bytes.size());
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  const int made =
-      ::MultiByteToWideChar(names_code_page, 0, bytes.data(), size, wide.data(), size);
+  const int made = ::MultiByteToWideChar(names_code_page, 0, bytes.data(), size, wide.data(), size);
   wide.resize(static_cast<std::size_t>(std::max(made, 0)));
   return wide;
 }
@@ -109,8 +108,8 @@ std::string narrowed_exactly(std::wstring_view wide, bool& exact) {
   BOOL defaulted = FALSE;
   BOOL* const lacking = utf8 ? nullptr : &defaulted;
   const char* const question = utf8 ? nullptr : "?";
-  const int needed =
-      ::WideCharToMultiByte(names_code_page, flags, wide.data(), size, nullptr, 0, question, lacking);
+  const int needed = ::WideCharToMultiByte(names_code_page, flags, wide.data(), size, nullptr, 0,
+                                           question, lacking);
   std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
   ::WideCharToMultiByte(names_code_page, flags, wide.data(), size, bytes.data(), needed, question,
                         lacking);
@@ -396,7 +395,6 @@ bool is_device(const std::wstring& wide) {
   return device;
 }
 
-
 /// A handle that closes itself.
 class OwnHandle {
  public:
@@ -430,9 +428,9 @@ std::wstring full_path_of(const std::wstring& wide) {
 std::wstring final_path_of(HANDLE handle) {
   const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
   std::wstring path(needed, L'\0');
-  const DWORD made = needed == 0 ? 0
-                                 : ::GetFinalPathNameByHandleW(handle, path.data(), needed,
-                                                               FILE_NAME_NORMALIZED);
+  const DWORD made =
+      needed == 0 ? 0
+                  : ::GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED);
   if (made == 0 || made >= needed) return {};
   path.resize(made);
   return short_form(path);
@@ -482,8 +480,8 @@ bool name_fits(const std::wstring& wide) {
   const std::wstring directory = start == 0 ? L"." : wide.substr(0, start);
   const OwnHandle handle(open_to_query(directory));
   DWORD longest = 0;
-  if (!handle.open() || ::GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr,
-                                                        &longest, nullptr, nullptr, 0) == 0) {
+  if (!handle.open() || ::GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr, &longest,
+                                                        nullptr, nullptr, 0) == 0) {
     return true;
   }
   return wide.size() - start <= longest;
@@ -511,8 +509,8 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 void take_attributes(HANDLE handle, const std::wstring& temporary_wide, const std::wstring& old,
                      DWORD attributes) {
   FILE_BASIC_INFO basic{};
-  basic.FileAttributes = (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes
-                                                             : FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes =
+      (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
   ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
   PSID owner = nullptr;
   PSID group = nullptr;
@@ -529,15 +527,15 @@ void take_attributes(HANDLE handle, const std::wstring& temporary_wide, const st
   // A list that inherits nothing of its directory stays so; one that inherits takes what the
   // directory gives, which is the same directory.
   const SECURITY_INFORMATION list_information =
-      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
   std::wstring name = temporary_wide;
-  if (::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, kOwners | list_information, owner,
-                              group, list, nullptr) != ERROR_SUCCESS) {
+  if (::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, kOwners | list_information, owner, group,
+                              list, nullptr) != ERROR_SUCCESS) {
     // Only a user who may restore files sets another owner: the new file stays this user's.
-    ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, list_information, nullptr, nullptr,
-                            list, nullptr);
+    ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, list_information, nullptr, nullptr, list,
+                            nullptr);
   }
   ::LocalFree(descriptor);
 }
@@ -546,9 +544,9 @@ void take_attributes(HANDLE handle, const std::wstring& temporary_wide, const st
 /// `number`.
 host::Replacement replacement_of(std::string_view target, std::uint32_t number) {
   const std::size_t directory = directory_length(target);
-  return {std::string(target.substr(0, directory)) +
-              host::temporary_name(target.substr(directory), ::GetCurrentProcessId(), number,
-                                   kNameLimit),
+  return {std::string(target.substr(0, directory)) + host::temporary_name(target.substr(directory),
+                                                                          ::GetCurrentProcessId(),
+                                                                          number, kNameLimit),
           std::string(target)};
 }
 
@@ -708,8 +706,7 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
   return replacement_of(target, set);
 }
 
-host::Handle host::open_temporary(const Replacement& replacement, Access access,
-                                  FileFacts& facts) {
+host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   const std::optional<std::wstring> wide = wide_path(replacement.temporary);
   if (!replacement.active() || !wide) return kNoHandle;
   return open_wide(*wide, access, access == Access::kRead ? OPEN_EXISTING : TRUNCATE_EXISTING,

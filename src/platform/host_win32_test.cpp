@@ -326,6 +326,12 @@ TEST(WindowsHostTest, NamesAreBytesOfTheChosenCodePage) {
   EXPECT_EQ(path_kind(dir / table), PathKind::kDirectory);
 }
 
+/// Opens `reader` on a file of `dir`, the file that a run reads and spares.
+void open_spared(const Scratch& dir, TextReader& reader) {
+  write_text(dir / "in.txt", "x\n");
+  ASSERT_TRUE(reader.open(dir / "in.txt"));
+}
+
 /// The access control list of `path`, in the form of a security descriptor string.
 std::wstring access_list_of(const std::wstring& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -364,16 +370,16 @@ void set_access_list(const std::wstring& path, const wchar_t* list) {
 WriterCommit replace_with(const std::string& dos_path, const std::string& text,
                           const TextReader& reader) {
   TextWriter writer;
-  if (writer.open_replacing(dos_path, reader) != WriterOpen::kOpened) return WriterCommit::kWriteFailed;
+  if (writer.open_replacing(dos_path, reader) != WriterOpen::kOpened)
+    return WriterCommit::kWriteFailed;
   if (!writer.write(text)) return WriterCommit::kWriteFailed;
   return writer.commit();
 }
 
 TEST(WindowsHostTest, AReplacementKeepsTheAttributesAndTheSecurityOfTheOldFile) {
   const Scratch dir;
-  write_text(dir / "in.txt", "x\n");
   TextReader reader;
-  ASSERT_TRUE(reader.open(dir / "in.txt"));
+  open_spared(dir, reader);
   const std::string old = dir / "OLD.MNU";
   const std::wstring wide = fs::path(old).wstring();
   write_text(old, "old\n");
@@ -389,9 +395,8 @@ TEST(WindowsHostTest, AReplacementKeepsTheAttributesAndTheSecurityOfTheOldFile) 
 
 TEST(WindowsHostTest, AFileThatCannotBeReplacedIsRefusedAtTheOpen) {
   const Scratch dir;
-  write_text(dir / "in.txt", "x\n");
   TextReader reader;
-  ASSERT_TRUE(reader.open(dir / "in.txt"));
+  open_spared(dir, reader);
   write_text(dir / "RO.MNU", "read-only\n");
   ASSERT_NE(::SetFileAttributesW(fs::path(dir / "RO.MNU").c_str(), FILE_ATTRIBUTE_READONLY), 0);
   TextWriter writer;
@@ -408,9 +413,8 @@ TEST(WindowsHostTest, AFileThatCannotBeReplacedIsRefusedAtTheOpen) {
 
 TEST(WindowsHostTest, AMemberOfASetIsNamedByItsFileAndTheSet) {
   const Scratch dir;
-  write_text(dir / "in.txt", "x\n");
   TextReader reader;
-  ASSERT_TRUE(reader.open(dir / "in.txt"));
+  open_spared(dir, reader);
   write_text(dir / "A.mnu", "old\n");
   const host::Replacement member = host::member_replacement(dir / "a.MNU", 7);
   ASSERT_TRUE(member.active());
@@ -424,9 +428,8 @@ TEST(WindowsHostTest, AMemberOfASetIsNamedByItsFileAndTheSet) {
 
 TEST(WindowsHostTest, ASymbolicLinkIsFollowedAndStays) {
   const Scratch dir;
-  write_text(dir / "in.txt", "x\n");
   TextReader reader;
-  ASSERT_TRUE(reader.open(dir / "in.txt"));
+  open_spared(dir, reader);
   fs::create_directories(dir / "REAL");
   write_text(dir / "REAL\\MENU.MNU", "old\n");
   const std::wstring link = fs::path(dir / "LINK.MNU").wstring();

@@ -14,15 +14,16 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 /// The length of the drive that `path` begins with: 2 for "C:" where names have drives.
 std::size_t drive_length(std::string_view path) {
-  const bool drive = host::kNamesHaveDrives && path.size() >= 2 && is_letter(path[0]) && path[1] == ':';
+  const bool drive =
+      host::kNamesHaveDrives && path.size() >= 2 && is_letter(path[0]) && path[1] == ':';
   return drive ? 2 : 0;
 }
 
 }  // namespace
 
 std::size_t character_length(std::string_view text, std::size_t position) {
-  const bool two_bytes = position + 1 < text.size() &&
-                         host::is_lead_byte(static_cast<unsigned char>(text[position]));
+  const bool two_bytes =
+      position + 1 < text.size() && host::is_lead_byte(static_cast<unsigned char>(text[position]));
   return two_bytes ? 2 : 1;
 }
 
