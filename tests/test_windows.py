@@ -3,7 +3,9 @@ DLLs of Windows and carries its version and manifest, and the folder of its zip 
 Windows user reads it; the exit codes as
 %ERRORLEVEL% sees them; splits and builds whose files are byte for byte those of the Linux
 build's program; Ctrl-C during a long copy and in a read of a pipe; one file by a second
-name; device names; drive letters and "/"."""
+name; device names; drive letters and "/", a drive alone as that drive's working
+directory; names of a double-byte code page; the files that a replacement follows, refuses
+or cannot name."""
 
 import os
 import re
@@ -17,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from harness import (BANNER, PROGRAM, SOURCE, WINDOWS, ScratchTestCase, as_text, crlf,
-                     exit_line, full_path, read_files, run_program, write_files)
+                     exit_line, failed, full_path, read_files, run_program, write_files)
 
 LINUX = os.environ.get("BRIVEL_LINUX", "")
 TERMINATED = b"\n\nbrivel: Program terminated\n"
@@ -371,6 +373,151 @@ class OnWindows(ScratchTestCase):
                                 "-d", here[:2] + slashed[2:] + "/OUT"], cwd="IN")
         self.assertEqual(done.code, 0, done.stderr)
         self.assertEqual(done.files["NEW.MNU"], crlf("**SUB\nsub\n"))
+
+
+def windows_name(path):
+    """The name by which a program under wine reaches `path`, a file of this host."""
+    return full_path(os.path.dirname(path)).decode() + "\\" + os.path.basename(path)
+
+
+@unittest.skipUnless(WINDOWS, "brivel.exe under wine")
+class Drives(ScratchTestCase):
+    """A drive of its own for the scratch directory, so that a drive alone and a drive's
+    working directory can be told from its root."""
+
+    def setUp(self):
+        super().setUp()
+        devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        free = [letter for letter in "yxwvutsrqponmlkjihgfe"
+                if not os.path.lexists(os.path.join(devices, letter + ":"))]
+        self.drive = free[0].upper() + ":"
+        device = os.path.join(devices, free[0] + ":")
+        os.symlink(self.dir, device)
+        self.addCleanup(os.remove, device)
+
+    def at_prompt(self, directory, args, stdin=b""):
+        """Runs brivel with `args` from a Command Prompt whose drive C: is current and whose
+        drive of the scratch directory has `directory` as its working directory."""
+        program = windows_name(PROGRAM[-1])
+        line = "cd /d %s%s & C: & %s %s" % (self.drive, directory, program, " ".join(args))
+        done = subprocess.run([PROGRAM[0], "cmd", "/c", line], cwd=self.dir, input=stdin,
+                              capture_output=True, timeout=60)
+        return done.returncode, as_text(done.stdout), as_text(done.stderr)
+
+    def test_a_drive_alone_is_its_working_directory(self):
+        d = self.drive
+        write_files(self.dir, {"OUT/MENU.TXT": b"**SUB one\nsub\n", "OUT/IN": None})
+        # the target directory, where the files go, as the name lines show it
+        for target, into, shown in [(d, "OUT", d + "\\OUT"), (d + "IN", "OUT/IN", d + "\\OUT\\IN")]:
+            with self.subTest(target):
+                code, stdout, stderr = self.at_prompt("\\OUT", ["-gsop", "-f", d + "MENU.TXT",
+                                                              "-d", target])
+                self.assertEqual(code, 0, stdout + stderr)
+                structure = (target if target == d else target + "\\") + "MENU.str"
+                self.assertIn(b"\nCreating structure file: %s\n" % structure.encode(), stdout)
+                files = read_files(self.path(into))
+                self.assertEqual(files["MENU.str"], crlf("  **SUB one\n    %s\\SUB.mnu\n" % shown))
+                self.assertEqual(files["SUB.mnu"], crlf("sub\n"))
+                self.assertEqual(os.listdir(self.dir), ["OUT"], "nothing in the drive's root")
+                code, stdout, stderr = self.at_prompt("\\OUT", ["-bmo", d + "NEW.MNU", "-f",
+                                                              structure])
+                self.assertEqual(code, 0, stdout + stderr)
+                self.assertEqual(read_files(self.path("OUT"))["NEW.MNU"], crlf("**SUB\nsub\n"))
+
+
+@unittest.skipUnless(WINDOWS, "brivel.exe under wine")
+class DoubleByteNames(ScratchTestCase):
+    """Names in code page 932, wine's OEM code page for a Japanese locale, where the
+    character \u8868 is the bytes 95 5C: its second byte alone would be a "\\"."""
+
+    TABLE = "\u8868"
+    BYTES = TABLE.encode("cp932")
+
+    @classmethod
+    def setUpClass(cls):
+        # wine takes its code pages from the locale, which must be there for it to read
+        # the words of the command line (tools/setup.sh installs its source).
+        cls.locales = tempfile.mkdtemp(prefix="brivel-locale-")
+        made = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                               os.path.join(cls.locales, "ja_JP.UTF-8")], capture_output=True)
+        if made.returncode != 0:
+            shutil.rmtree(cls.locales)
+            raise unittest.SkipTest("no Japanese locale: %s" % made.stderr.decode().strip())
+        cls.environment = dict(os.environ, LC_ALL="ja_JP.UTF-8", LOCPATH=cls.locales)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales)
+
+    def run_japanese(self, args):
+        return run_program(args, self.dir, files_below=self.dir, env=self.environment)
+
+    def test_names_that_windows_holds_split_and_build(self):
+        table, code_page = self.TABLE, self.BYTES
+        menu = b"**" + code_page + b" menu\nbody\n"
+        write_files(self.dir, {table + "M.TXT": menu, table: None})
+        done = self.run_japanese(["-gs", "-f", table + "M.TXT", "-d", table + "\\"])
+        self.assertEqual(done.code, 0, done.stdout + done.stderr)
+        self.assertIn(b"\nCreating structure file: %s\\%sM.str\n" % (code_page, code_page),
+                      done.stdout)
+        self.assertEqual(done.files, {
+            table + "M.TXT": menu,
+            table + "/" + table + "M.str": crlf(b"  **" + code_page + b" menu\n    " + code_page +
+                                                b".mnu\n"),
+            table + "/" + table + ".mnu": crlf("body\n")})
+        done = self.run_japanese(["-bmo", "NEW.MNU", "-f", table + "\\" + table + "M.str",
+                                  "-d", table])
+        self.assertEqual(done.code, 0, done.stdout + done.stderr)
+        self.assertEqual(done.files["NEW.MNU"], crlf(b"**" + code_page + b"\nbody\n"))
+
+
+@unittest.skipUnless(WINDOWS, "brivel.exe under wine")
+class ReplaceContract(ScratchTestCase):
+    """What a replacement does on Windows with the files that it finds at its name: links
+    of the host below wine (which makes none of its own) are followed and stay, and a
+    file that cannot be replaced is refused at the open with the open's status."""
+
+    SOURCES = {"S.str": b"***MAIN\nA.mnu\n", "A.mnu": b"a\n", "MENU.TXT": b"**SUB one\nsub\n",
+               "REAL/OLD": b"old\n"}
+    BUILT = crlf("***MAIN\na\n")
+    SPLIT = crlf("  **SUB one\n    SUB.mnu\n")
+    LONG = "L" * 256
+
+    # the links to make (name -> where it points), the arguments, the exit code, the
+    # message of a failure, and the files after the run besides the sources
+    CASES = [
+        ("a link is followed", {"OUT.MNU": "REAL/OLD"}, ["-bmo", "OUT.MNU", "-f", "S.str"], 0,
+         None, {"REAL/OLD": BUILT}),
+        ("a link to a link", {"OUT.MNU": "MID", "MID": "REAL/OLD"},
+         ["-bmo", "OUT.MNU", "-f", "S.str"], 0, None, {"REAL/OLD": BUILT}),
+        ("a link in a loop", {"OUT.MNU": "OUT.MNU"}, ["-bmo", "OUT.MNU", "-f", "S.str"], -106,
+         b"brivel: Can not open menu file OUT.MNU for writing.\n", {}),
+        ("a structure file's link", {"MENU.str": "REAL/OLD"}, ["-gso", "-f", "MENU.TXT"], 0, None,
+         {"REAL/OLD": SPLIT, "SUB.mnu": crlf("sub\n")}),
+        ("a structure file's loop", {"MENU.str": "MENU.str"}, ["-gso", "-f", "MENU.TXT"], -212,
+         b"brivel: Can not open structure file MENU.str for writing.\n", {}),
+        ("a read-only file", {}, ["-bmo", "REAL/OLD", "-f", "S.str"], -106,
+         b"brivel: Can not open menu file REAL/OLD for writing.\n", {}),
+        ("a name longer than the file system holds", {}, ["-bmo", LONG, "-f", "S.str"], -106,
+         b"brivel: Can not open menu file %s for writing.\n" % LONG.encode(), {}),
+    ]
+
+    def test_cases(self):
+        for name, links, args, status, message, changed in self.CASES:
+            with self.subTest(name):
+                shutil.rmtree(self.dir)
+                write_files(self.dir, self.SOURCES)
+                for link, points_to in links.items():
+                    os.symlink(points_to, self.path(link))
+                if name == "a read-only file":
+                    os.chmod(self.path("REAL/OLD"), 0o444)
+                done = self.run_brivel(args)
+                self.assertEqual(done.code, status & 0xFF, done.stdout + done.stderr)
+                if message:
+                    self.assertEqual(done.stderr, failed(message, status))
+                    self.assertNotIn(b"Adding", done.stdout, "nothing done before the open")
+                self.assertEqual(done.files, dict(self.SOURCES, **changed))
+                self.assertEqual({link: os.readlink(self.path(link)) for link in links}, links)
 
 
 if __name__ == "__main__":

@@ -50,6 +50,16 @@ bool is_refused(char c) {
          kForbiddenCharacters.find(c) != std::string_view::npos || byte < 32 || byte == 127;
 }
 
+/// True when a character of `name` is refused. The second byte of a two-byte character of
+/// the code page of names belongs to its character, which is an ordinary one, whatever
+/// that byte is on its own ("\\" or "|" in code page 932).
+bool holds_refused_character(std::string_view name) {
+  for (std::size_t at = 0; at < name.size(); at += character_length(name, at)) {
+    if (character_length(name, at) == 1 && is_refused(name[at])) return true;
+  }
+  return false;
+}
+
 /// True for `name` in upper case, letter for letter.
 bool equals_upper_case(std::string_view name, std::string_view upper) {
   return name.size() == upper.size() &&
@@ -91,7 +101,7 @@ bool report_refusal(const NameRequest& request, std::string_view name, int pass)
     write_texts({"\nEmpty ", request.kind, " filename.\n"});
     return true;
   }
-  const bool invalid = std::any_of(name.begin(), name.end(), is_refused);
+  const bool invalid = holds_refused_character(name);
   if (invalid) write_texts({"\nInvalid character in ", request.kind, " filename ", name, ".\n"});
   const bool too_long = name.size() > kBaseNameLimit;
   if (too_long) report_too_long(request, name, pass);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "generate/names.h"
+#include "platform/paths.h"
 
 namespace brivel {
 namespace {
@@ -17,7 +18,9 @@ TEST(NameAfterDirectory, TakesTheTextAfterTheLastSeparatorOfEitherKind) {
   EXPECT_EQ(name_after_directory("C:\\MENUS\\MAIN.TXT"), "MAIN.TXT");
   EXPECT_EQ(name_after_directory("menus/sub\\A.B.C"), "A.B.C");
   EXPECT_EQ(name_after_directory("menus\\sub/MENU"), "MENU");
-  EXPECT_EQ(name_after_directory("C:MAIN.TXT"), "C:MAIN.TXT");
+  // A drive is the directory part where names have drives; elsewhere it is part of the name.
+  EXPECT_EQ(name_after_directory("C:MAIN.TXT"),
+            directory_length("C:") == 2 ? "MAIN.TXT" : "C:MAIN.TXT");
   EXPECT_EQ(name_after_directory("OUT/"), "");
 }
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/paths.h"
+
 namespace brivel {
 namespace {
-
-constexpr std::string_view kSeparators = "\\/";
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -33,8 +33,7 @@ std::string_view up_to(std::string_view text, std::size_t position) {
 }  // namespace
 
 std::string_view name_after_directory(std::string_view path) {
-  const std::size_t last = path.find_last_of(kSeparators);
-  return last == std::string_view::npos ? path : path.substr(last + 1);
+  return path.substr(directory_length(path));
 }
 
 std::string_view cut_at_first_dot(std::string_view name) { return up_to(name, name.find('.')); }
@@ -47,7 +46,7 @@ std::string header_name_text(std::string_view header_line) {
 }
 
 void remove_trailing_separator(std::string& directory) {
-  if (directory.empty() || !is_separator(directory.back()) || is_root(directory)) return;
+  if (!ends_in_separator(directory) || is_root(directory)) return;
   directory.pop_back();
 }
 

@@ -8,7 +8,8 @@
 
 namespace brivel {
 
-/// The part of `path` after its last "\" or "/" (all of it when it has neither).
+/// The part of `path` after its directory part: after its last "\" or "/", or after its
+/// drive where names have drives ("MENU.TXT" of "C:MENU.TXT"); all of it when it has none.
 std::string_view name_after_directory(std::string_view path);
 
 /// `name` cut before its first "." (all of it when it has none).

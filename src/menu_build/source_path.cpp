@@ -2,17 +2,20 @@
 #include <algorithm>
 
 #include "menu_build/build_steps.h"
+#include "platform/paths.h"
 
 namespace brivel {
 
 std::string compose_source_path(std::string_view name_line, std::string_view directory) {
   std::string path(name_line);
-  if (path.find_first_of(":/\\") != std::string::npos) {
+  // The second byte of a two-byte character of the code page of names is part of it.
+  if (find_character(path, ":/\\") != std::string::npos) {
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
   }
-  // The directory is used exactly as given: a trailing separator is doubled, harmlessly.
-  if (directory.empty()) return path;
+  // The directory is used exactly as given: a trailing separator is doubled, harmlessly. A
+  // drive alone is that drive's working directory, which the name follows directly.
+  if (directory.empty() || is_drive_alone(directory)) return std::string(directory) + path;
   return std::string(directory) + "\\" + path;
 }
 

@@ -22,6 +22,11 @@ inline constexpr char kCtrlZ = 26;
 /// where memory is plentiful, a few KB on DOS, whose data share one 64 KB segment.
 extern const std::size_t kBlockSize;
 
+/// True where a name may begin with a drive ("C:"), which is then its directory part: a
+/// drive alone names that drive's working directory. False on POSIX hosts, where "C:" is
+/// part of a name like any other bytes.
+extern const bool kNamesHaveDrives;
+
 /// An open host file as a number (a descriptor or a handle); kNoHandle for none.
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;

@@ -32,6 +32,7 @@ extern "C" void dos_break_entry();
 namespace brivel {
 
 const std::size_t host::kBlockSize = 1024;
+const bool host::kNamesHaveDrives = true;
 
 namespace {
 
@@ -791,12 +792,7 @@ bool host::is_empty_directory(std::string_view dos_path) {
   unsigned char area[43] = {};
   Registers set{.ax = 0x1a00, .dx = offset_of(area)};
   call_dos(set);
-  std::string pattern(dos_path);
-  if (!pattern.empty() && !pattern.ends_with('\\') && !pattern.ends_with('/') &&
-      !pattern.ends_with(':')) {
-    pattern.push_back('\\');
-  }
-  pattern.append("*.*");
+  const std::string pattern = join_dos_path(dos_path, "*.*");
   Registers r{.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern.c_str())};
   for (bool found = call_dos(r); found; found = call_dos(r)) {
     const char* name = reinterpret_cast<const char*>(area + 30);

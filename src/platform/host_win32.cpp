@@ -16,9 +16,12 @@
 #define _CRT_RAND_S  // NOLINT(bugprone-reserved-identifier): the C runtime names it so
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -35,6 +38,13 @@
 namespace brivel {
 
 const std::size_t host::kBlockSize = std::size_t{64} * 1024;
+const bool host::kNamesHaveDrives = true;
+
+namespace host {
+/// Makes names bytes of `code_page` instead of the OEM code page (0: the OEM code page
+/// again), for the unit tests of this host.
+void choose_code_page_of_names(unsigned code_page);
+}  // namespace host
 
 namespace {
 
@@ -69,31 +79,39 @@ HANDLE interrupt_event = nullptr;  // set by the handler, for a read that came b
 enum MainThread : int { kRunning, kWaiting, kTakenOver };
 std::atomic<int> main_thread_state = kRunning;
 
-/// The wide form of `bytes` in the OEM code page.
+// The code page of names: the OEM code page, or the one that a test has chosen.
+UINT names_code_page = CP_OEMCP;
+
+/// The number of the code page of names.
+UINT names_code_page_number() {
+  return names_code_page == CP_OEMCP ? ::GetOEMCP() : names_code_page;
+}
+
+/// The wide form of `bytes` in the code page of names.
 std::wstring widened(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int size = static_cast<int>(bytes.size());
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  const int made = ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), size);
+  const int made = ::MultiByteToWideChar(names_code_page, 0, bytes.data(), size, wide.data(), size);
   wide.resize(static_cast<std::size_t>(std::max(made, 0)));
   return wide;
 }
 
-/// The bytes in the OEM code page of `wide`, with "?" for each character that the code
+/// The bytes in the code page of names of `wide`, with "?" for each character that the code
 /// page lacks, never a look-alike; `exact` becomes false when there is one.
 std::string narrowed_exactly(std::wstring_view wide, bool& exact) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
   // UTF-8 holds every character and takes neither the flag nor the default character.
-  const bool utf8 = ::GetOEMCP() == CP_UTF8;
+  const bool utf8 = names_code_page_number() == CP_UTF8;
   const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL defaulted = FALSE;
   BOOL* const lacking = utf8 ? nullptr : &defaulted;
   const char* const question = utf8 ? nullptr : "?";
-  const int needed =
-      ::WideCharToMultiByte(CP_OEMCP, flags, wide.data(), size, nullptr, 0, question, lacking);
+  const int needed = ::WideCharToMultiByte(names_code_page, flags, wide.data(), size, nullptr, 0,
+                                           question, lacking);
   std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
-  ::WideCharToMultiByte(CP_OEMCP, flags, wide.data(), size, bytes.data(), needed, question,
+  ::WideCharToMultiByte(names_code_page, flags, wide.data(), size, bytes.data(), needed, question,
                         lacking);
   exact = needed > 0 && defaulted == FALSE;
   return bytes;
@@ -368,12 +386,6 @@ host::Handle second_handle(HANDLE stream, host::FileFacts& facts) {
   return handle_number(copy);
 }
 
-/// The length of the directory part of `dos_path`, through its last "\", "/" or drive.
-std::size_t directory_length(std::string_view dos_path) {
-  const std::size_t separator = dos_path.find_last_of("\\/:");
-  return separator == std::string_view::npos ? 0 : separator + 1;
-}
-
 /// True when `wide` names a device (NUL, CON, a port) rather than a file.
 bool is_device(const std::wstring& wide) {
   const HANDLE handle = open_to_query(wide);
@@ -381,6 +393,185 @@ bool is_device(const std::wstring& wide) {
   const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
   ::CloseHandle(handle);
   return device;
+}
+
+/// A handle that closes itself.
+class OwnHandle {
+ public:
+  explicit OwnHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnHandle() {
+    if (open()) ::CloseHandle(handle_);
+  }
+  OwnHandle(const OwnHandle&) = delete;
+  OwnHandle& operator=(const OwnHandle&) = delete;
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+/// The full path of `wide`, without the prefix that lifts the length limit; empty when
+/// Windows cannot tell it.
+std::wstring full_path_of(const std::wstring& wide) {
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(needed, L'\0');
+  const DWORD made =
+      needed == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (made == 0 || made >= needed) return {};
+  full.resize(made);
+  return short_form(full);
+}
+
+/// The path of the file that `handle` has open, without the prefix that lifts the length
+/// limit; empty when Windows cannot tell it.
+std::wstring final_path_of(HANDLE handle) {
+  const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+  std::wstring path(needed, L'\0');
+  const DWORD made =
+      needed == 0 ? 0
+                  : ::GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED);
+  if (made == 0 || made >= needed) return {};
+  path.resize(made);
+  return short_form(path);
+}
+
+/// The name under which the file that `handle` has open, found at `dos_path` (`wide`), is
+/// replaced: `dos_path` itself where it names that file directly, or the name of the
+/// file that a symbolic link there finally leads to. Nothing when that name cannot be
+/// written in the code page of names.
+std::optional<std::string> replaced_name(HANDLE handle, const std::wstring& wide,
+                                         std::string_view dos_path) {
+  const std::wstring final_path = final_path_of(handle);
+  const std::wstring full = full_path_of(wide);
+  if (final_path.empty() || full.empty() ||
+      ::CompareStringOrdinal(final_path.c_str(), static_cast<int>(final_path.size()), full.c_str(),
+                             static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
+    return std::string(dos_path);
+  }
+  bool exact = true;
+  std::string name = narrowed_exactly(final_path, exact);
+  if (!exact) return std::nullopt;
+  return name;
+}
+
+/// What stands at a name that a replacement is to take the place of.
+enum class Replaced { kMissing, kFile, kNone };
+
+/// Opens what `wide` finally names, through any symbolic links, to query it: kFile with
+/// `handle` open, kMissing where nothing stands at that name, kNone where something stands
+/// that cannot be opened (a link in a loop or one whose file is gone, a name that the file
+/// system cannot hold).
+Replaced open_replaced(const std::wstring& wide, HANDLE& handle) {
+  handle = open_to_query(wide);
+  if (handle != INVALID_HANDLE_VALUE) return Replaced::kFile;
+  // A link that leads nowhere still has attributes of its own.
+  return ::GetLastError() == ERROR_FILE_NOT_FOUND &&
+                 ::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES
+             ? Replaced::kMissing
+             : Replaced::kNone;
+}
+
+/// True when the plain name of `wide`, a file to be made, is no longer than the file system
+/// of its directory holds; true as well where the file system does not tell.
+bool name_fits(const std::wstring& wide) {
+  const std::size_t separator = wide.find_last_of(L"\\/:");
+  const std::size_t start = separator == std::wstring::npos ? 0 : separator + 1;
+  const std::wstring directory = start == 0 ? L"." : wide.substr(0, start);
+  const OwnHandle handle(open_to_query(directory));
+  DWORD longest = 0;
+  if (!handle.open() || ::GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr, &longest,
+                                                        nullptr, nullptr, 0) == 0) {
+    return true;
+  }
+  return wide.size() - start <= longest;
+}
+
+/// True when the run may replace the file `wide`, which it has found to be a file on a disk
+/// with the attributes `attributes`: no read-only file, which "wt" could not empty, and
+/// none that this user may not write or whose rename Windows would refuse (its security,
+/// another program's open of it without delete sharing).
+bool may_replace(const std::wstring& wide, DWORD attributes) {
+  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
+  // Opened so, nothing of the file changes.
+  const OwnHandle probe(::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return probe.open();
+}
+
+// The attributes that a replacement keeps of the file it replaces.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+/// Gives the new file `temporary` (`temporary_wide`, open as `handle`) the attributes
+/// `attributes` and the security of the file `old` that it is to replace: its owner and
+/// group where this user may set them, its access control list in any case.
+void take_attributes(HANDLE handle, const std::wstring& temporary_wide, const std::wstring& old,
+                     DWORD attributes) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes =
+      (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
+  ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+  PSID owner = nullptr;
+  PSID group = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  constexpr SECURITY_INFORMATION kOwners = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
+  if (::GetNamedSecurityInfoW(old.c_str(), SE_FILE_OBJECT, kOwners | DACL_SECURITY_INFORMATION,
+                              &owner, &group, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+  // A list that inherits nothing of its directory stays so; one that inherits takes what the
+  // directory gives, which is the same directory.
+  const SECURITY_INFORMATION list_information =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  std::wstring name = temporary_wide;
+  if (::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, kOwners | list_information, owner, group,
+                              list, nullptr) != ERROR_SUCCESS) {
+    // Only a user who may restore files sets another owner: the new file stays this user's.
+    ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, list_information, nullptr, nullptr, list,
+                            nullptr);
+  }
+  ::LocalFree(descriptor);
+}
+
+/// The replacement of the file `target` by a temporary file beside it, told apart by
+/// `number`.
+host::Replacement replacement_of(std::string_view target, std::uint32_t number) {
+  const std::size_t directory = directory_length(target);
+  return {std::string(target.substr(0, directory)) + host::temporary_name(target.substr(directory),
+                                                                          ::GetCurrentProcessId(),
+                                                                          number, kNameLimit),
+          std::string(target)};
+}
+
+/// Opens a new temporary file to take the place of `target` and fills `replacement` and
+/// `facts`: for a member of `set` by its one name, otherwise by fresh names. kNoHandle
+/// when no new file can be made there.
+host::Handle open_new_temporary(std::string_view target, host::SetNumber set,
+                                host::Replacement& replacement, host::FileFacts& facts) {
+  const unsigned attempts = set == host::kNoSet ? host::kTemporaryAttempts : 1;
+  for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+    host::Replacement named =
+        replacement_of(target, set == host::kNoSet ? host::random_number() : set);
+    const std::optional<std::wstring> wide_temporary = wide_path(named.temporary);
+    if (!wide_temporary) return host::kNoHandle;
+    const host::Handle handle =
+        open_wide(*wide_temporary, host::Access::kWriteEmptied, CREATE_NEW, facts);
+    if (handle != host::kNoHandle) {
+      replacement = std::move(named);
+      return handle;
+    }
+    // A name taken by a leftover is left to it; any other failure means that no new file
+    // can be made there.
+    if (::GetLastError() != ERROR_FILE_EXISTS) return host::kNoHandle;
+  }
+  return host::kNoHandle;
 }
 
 }  // namespace
@@ -457,44 +648,62 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
                                              Handle& handle, FileFacts& facts, SetNumber set) {
   const std::optional<std::wstring> wide = wide_path(dos_path);
   if (!wide || wide->empty()) return ReplacementOpen::kFailed;
+  HANDLE found = INVALID_HANDLE_VALUE;
+  switch (open_replaced(*wide, found)) {
+    case Replaced::kNone:
+      return ReplacementOpen::kFailed;
+    case Replaced::kMissing:
+      if (!name_fits(*wide)) return ReplacementOpen::kFailed;
+      handle = open_new_temporary(dos_path, set, replacement, facts);
+      return handle == kNoHandle ? ReplacementOpen::kFailed : ReplacementOpen::kOpened;
+    case Replaced::kFile:
+      break;
+  }
+  const OwnHandle old(found);
+  // A device is written as it is.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!disk_information(old.get(), information)) {
+    return ::GetFileType(old.get()) == FILE_TYPE_DISK ? ReplacementOpen::kFailed
+                                                      : ReplacementOpen::kInPlace;
+  }
   // A standard stream redirected to the file is written through the stream itself, which
   // keeps its place in the file; a rename would put the file in the stream's place.
-  FileIdentity identity;
-  if (const HANDLE stream =
-          identity_of(dos_path, identity) ? standard_stream_of(identity) : nullptr) {
+  if (const HANDLE stream = standard_stream_of(identity_in(information))) {
     handle = second_handle(stream, facts);
     return handle == kNoHandle ? ReplacementOpen::kFailed : ReplacementOpen::kStream;
   }
-  // A device is written as it is; a directory and a read-only file cannot be replaced.
-  if (is_device(*wide)) return ReplacementOpen::kInPlace;
-  const DWORD attributes = ::GetFileAttributesW(wide->c_str());
-  const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0) {
+  // The file that a link leads to is replaced, beside itself.
+  const std::optional<std::string> target = replaced_name(old.get(), *wide, dos_path);
+  const std::optional<std::wstring> wide_target = target ? wide_path(*target) : std::nullopt;
+  if (!wide_target || !may_replace(*wide_target, information.dwFileAttributes)) {
     return ReplacementOpen::kFailed;
   }
-  // A member of a set has its one name; any other replacement tries fresh names.
-  const unsigned attempts = set == kNoSet ? kTemporaryAttempts : 1;
-  for (unsigned attempt = 0; attempt < attempts; ++attempt) {
-    const Replacement named = member_replacement(dos_path, set == kNoSet ? random_number() : set);
-    const std::optional<std::wstring> wide_temporary = wide_path(named.temporary);
-    handle = open_wide(*wide_temporary, Access::kWriteEmptied, CREATE_NEW, facts);
-    if (handle != kNoHandle) {
-      replacement = named;
-      return ReplacementOpen::kOpened;
-    }
-    // A name taken by a leftover is left to it; any other failure means that no new file
-    // can be made there.
-    if (::GetLastError() != ERROR_FILE_EXISTS) return ReplacementOpen::kFailed;
-  }
-  return ReplacementOpen::kFailed;
+  handle = open_new_temporary(*target, set, replacement, facts);
+  if (handle == kNoHandle) return ReplacementOpen::kFailed;
+  take_attributes(handle_of(handle), *wide_path(replacement.temporary), *wide_target,
+                  information.dwFileAttributes);
+  return ReplacementOpen::kOpened;
 }
 
 host::Replacement host::member_replacement(std::string_view dos_path, SetNumber set) {
-  if (dos_path.empty()) return {};
-  const std::size_t directory = directory_length(dos_path);
-  return {std::string(dos_path.substr(0, directory)) +
-              temporary_name(dos_path.substr(directory), ::GetCurrentProcessId(), set, kNameLimit),
-          std::string(dos_path)};
+  const std::optional<std::wstring> wide = wide_path(dos_path);
+  if (!wide || wide->empty()) return {};
+  HANDLE found = INVALID_HANDLE_VALUE;
+  std::string target(dos_path);
+  switch (open_replaced(*wide, found)) {
+    case Replaced::kNone:
+      return {};
+    case Replaced::kMissing:
+      break;
+    case Replaced::kFile: {
+      const OwnHandle old(found);
+      std::optional<std::string> followed = replaced_name(old.get(), *wide, dos_path);
+      if (!followed) return {};
+      target = *std::move(followed);
+      break;
+    }
+  }
+  return replacement_of(target, set);
 }
 
 host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
@@ -537,11 +746,7 @@ bool host::name_is_taken(std::string_view dos_path) {
 }
 
 bool host::is_empty_directory(std::string_view dos_path) {
-  const std::optional<std::wstring> pattern =
-      wide_path(std::string(dos_path) + (dos_path.empty() || dos_path.ends_with('\\') ||
-                                                 dos_path.ends_with('/') || dos_path.ends_with(':')
-                                             ? "*"
-                                             : "\\*"));
+  const std::optional<std::wstring> pattern = wide_path(join_dos_path(dos_path, "*"));
   WIN32_FIND_DATAW entry;
   const HANDLE search = pattern ? ::FindFirstFileW(pattern->c_str(), &entry) : INVALID_HANDLE_VALUE;
   if (search == INVALID_HANDLE_VALUE) return false;
@@ -554,7 +759,22 @@ bool host::is_empty_directory(std::string_view dos_path) {
   return empty;
 }
 
-bool host::is_lead_byte(unsigned char /*byte*/) { return false; }
+bool host::is_lead_byte(unsigned char byte) {
+  // The bytes that begin a character of two, of the code page that they were found for.
+  static UINT found_for = 0;
+  static std::bitset<256> leads;
+  if (const UINT page = names_code_page_number(); page != found_for) {
+    for (unsigned value = 0; value < leads.size(); ++value) {
+      leads[value] = ::IsDBCSLeadByteEx(page, static_cast<BYTE>(value)) != 0;
+    }
+    found_for = page;
+  }
+  return leads[byte];
+}
+
+void host::choose_code_page_of_names(unsigned code_page) {
+  names_code_page = code_page == 0 ? CP_OEMCP : code_page;
+}
 
 // Windows says which file each handle has open: every stream is told apart.
 std::optional<host::Stream> host::untold_stream() { return std::nullopt; }

@@ -1,11 +1,18 @@
 // DOS paths and files on Windows: drive letters and "/" as separators, names that are
 // case-blind, one file by two spellings, paths beyond 259 characters, names as bytes of
-// the OEM code page, and device names, which are never read and are written in place.
+// the OEM code page (of two bytes a character in a double-byte code page), device names,
+// which are never read and are written in place, and replacements, which keep the
+// attributes and the security of the file they replace.
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, whose types they use.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -13,11 +20,18 @@
 #include <vector>
 
 #include "platform/console_io.h"
+#include "platform/host.h"
 #include "platform/name_table.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
 namespace brivel {
+
+namespace host {
+/// The host's own hook: names are bytes of `code_page` (0: the OEM code page again).
+void choose_code_page_of_names(unsigned code_page);
+}  // namespace host
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -221,6 +235,217 @@ TEST(WindowsHostTest, DevicesAreNeverReadAndAreWrittenInPlace) {
   EXPECT_EQ(writer.commit(), WriterCommit::kCommitted);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.dos()), fs::directory_iterator()), 1)
       << "nothing beside in.txt";
+}
+
+TEST(WindowsHostTest, ADriveAloneIsThatDrivesWorkingDirectory) {
+  EXPECT_EQ(join_dos_path("Y:", "MENU.str"), "Y:MENU.str");
+  EXPECT_EQ(join_dos_path("Y:\\", "MENU.str"), "Y:\\MENU.str");
+  EXPECT_EQ(join_dos_path("Y:OUT", "MENU.str"), "Y:OUT\\MENU.str");
+  EXPECT_EQ(directory_length("Y:MENU.TXT"), 2u);
+  EXPECT_EQ(directory_length("Y:IN/MENU.TXT"), 5u);
+  EXPECT_EQ(directory_length("1:MENU.TXT"), 0u) << "no drive";
+}
+
+/// A drive other than that of `path`, with its root; empty when there is none.
+std::wstring another_drive(const std::string& path) {
+  wchar_t drives[128] = {};
+  const DWORD size = ::GetLogicalDriveStringsW(127, drives);
+  for (const wchar_t* root = drives; root < drives + size && *root != L'\0';
+       root += std::wcslen(root) + 1) {
+    if (std::towupper(root[0]) != std::towupper(static_cast<wchar_t>(path[0])) &&
+        ::GetDriveTypeW(root) == DRIVE_FIXED) {
+      return root;
+    }
+  }
+  return {};
+}
+
+TEST(WindowsHostTest, AnotherDriveKeepsItsWorkingDirectory) {
+  // The working directory of a drive that is not the current one is the variable "=Y:".
+  const Scratch dir;
+  const std::wstring root = another_drive(dir.dos());
+  if (root.empty()) GTEST_SKIP() << "no second drive";
+  const std::wstring drive = root.substr(0, 2);
+  const std::wstring variable = L"=" + drive;
+  const fs::path start = fs::current_path();
+  ASSERT_TRUE(change_directory(dir.dos()));
+  ASSERT_NE(::SetEnvironmentVariableW(variable.c_str(), root.c_str()), 0);
+  {
+    const HeldDirectory held;
+    ASSERT_TRUE(change_directory(fs::path(drive).string()));
+    EXPECT_TRUE(same_dos_name(working_directory()->shown, fs::path(root).string()));
+    EXPECT_TRUE(held.enter());
+  }
+  EXPECT_TRUE(same_dos_name(working_directory()->shown, dir.dos()));
+  fs::current_path(start);
+  wchar_t kept[MAX_PATH] = {};
+  ::GetEnvironmentVariableW(variable.c_str(), kept, MAX_PATH);
+  EXPECT_EQ(std::wstring(kept), root) << "the drive's own working directory";
+}
+
+/// Names in the code page `code_page` for as long as it lives.
+class CodePageOfNames {
+ public:
+  explicit CodePageOfNames(unsigned code_page) { host::choose_code_page_of_names(code_page); }
+  ~CodePageOfNames() { host::choose_code_page_of_names(0); }
+  CodePageOfNames(const CodePageOfNames&) = delete;
+  CodePageOfNames& operator=(const CodePageOfNames&) = delete;
+};
+
+// In code page 932, "\x95\x5c" is one character, whose second byte alone would be a "\".
+constexpr std::string_view kTable = "\x95\x5c";
+
+TEST(WindowsHostTest, ADoubleByteCharacterIsNeverASeparator) {
+  const CodePageOfNames japanese(932);
+  EXPECT_TRUE(host::is_lead_byte(0x95));
+  EXPECT_FALSE(host::is_lead_byte(0x5c));
+  EXPECT_FALSE(host::is_lead_byte('A'));
+  const std::string table(kTable);
+  EXPECT_EQ(character_length(table, 0), 2u);
+  EXPECT_EQ(character_length(table, 1), 1u);
+  EXPECT_EQ(character_length("\x95", 0), 1u) << "a first byte without its second";
+  EXPECT_EQ(join_dos_path(table, "A.mnu"), table + "\\A.mnu");
+  EXPECT_EQ(join_dos_path(table + "\\", "A.mnu"), table + "\\A.mnu");
+  EXPECT_FALSE(ends_in_separator(table));
+  EXPECT_TRUE(ends_in_separator(table + "/"));
+  EXPECT_EQ(directory_length(table + "A.TXT"), 0u);
+  EXPECT_EQ(directory_length("D\\" + table + "A.TXT"), 2u);
+  EXPECT_EQ(find_character(table + "|", "\\|"), 2u);
+  EXPECT_EQ(find_character(table, "\\"), std::string::npos);
+}
+
+TEST(WindowsHostTest, NamesAreBytesOfTheChosenCodePage) {
+  const Scratch dir;
+  const CodePageOfNames japanese(932);
+  const std::string table(kTable);
+  ASSERT_NE(::CreateDirectoryW((fs::path(dir.dos()) / L"\u8868").c_str(), nullptr), 0);
+  const std::string name = join_dos_path(dir / table, "A.mnu");
+  write_text(name, "table\n");
+  EXPECT_EQ(first_line(name), "table\n");
+  EXPECT_TRUE(fs::exists(fs::path(dir.dos()) / L"\u8868" / L"A.mnu"));
+  EXPECT_EQ(path_kind(dir / table), PathKind::kDirectory);
+}
+
+/// Opens `reader` on a file of `dir`, the file that a run reads and spares.
+void open_spared(const Scratch& dir, TextReader& reader) {
+  write_text(dir / "in.txt", "x\n");
+  ASSERT_TRUE(reader.open(dir / "in.txt"));
+}
+
+/// The access control list of `path`, in the form of a security descriptor string.
+std::wstring access_list_of(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return L"none";
+  }
+  LPWSTR text = nullptr;
+  ::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::wstring list = text != nullptr ? text : L"none";
+  ::LocalFree(text);
+  ::LocalFree(descriptor);
+  return list;
+}
+
+/// Gives `path` the access control list `list` (a security descriptor string).
+void set_access_list(const std::wstring& path, const wchar_t* list) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_NE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(list, SDDL_REVISION_1,
+                                                                   &descriptor, nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  ::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
+  std::wstring name = path;
+  EXPECT_EQ(::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, acl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ::LocalFree(descriptor);
+}
+
+/// Replaces `dos_path` with a file that holds `text`, as the build replaces its output.
+WriterCommit replace_with(const std::string& dos_path, const std::string& text,
+                          const TextReader& reader) {
+  TextWriter writer;
+  if (writer.open_replacing(dos_path, reader) != WriterOpen::kOpened)
+    return WriterCommit::kWriteFailed;
+  if (!writer.write(text)) return WriterCommit::kWriteFailed;
+  return writer.commit();
+}
+
+TEST(WindowsHostTest, AReplacementKeepsTheAttributesAndTheSecurityOfTheOldFile) {
+  const Scratch dir;
+  TextReader reader;
+  open_spared(dir, reader);
+  const std::string old = dir / "OLD.MNU";
+  const std::wstring wide = fs::path(old).wstring();
+  write_text(old, "old\n");
+  constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_NE(::SetFileAttributesW(wide.c_str(), kHiddenSystem), 0);
+  set_access_list(wide, L"D:P(A;;FA;;;WD)");
+  const std::wstring list = access_list_of(wide);
+  ASSERT_EQ(replace_with(old, "new\n", reader), WriterCommit::kCommitted);
+  EXPECT_EQ(first_line(old), "new\n");
+  EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kHiddenSystem, kHiddenSystem);
+  EXPECT_EQ(access_list_of(wide), list);
+}
+
+TEST(WindowsHostTest, AFileThatCannotBeReplacedIsRefusedAtTheOpen) {
+  const Scratch dir;
+  TextReader reader;
+  open_spared(dir, reader);
+  write_text(dir / "RO.MNU", "read-only\n");
+  ASSERT_NE(::SetFileAttributesW(fs::path(dir / "RO.MNU").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  TextWriter writer;
+  EXPECT_EQ(writer.open_replacing(dir / "RO.MNU", reader), WriterOpen::kFailed);
+  EXPECT_EQ(writer.open_member(dir / "RO.MNU", reader, 7), WriterOpen::kFailed) << "a piece";
+  // A name longer than the file system holds fails at the open, before any work.
+  EXPECT_EQ(writer.open_replacing(dir / std::string(256, 'n'), reader), WriterOpen::kFailed);
+  EXPECT_EQ(writer.open_replacing(dir / "MISSING\\A.MNU", reader), WriterOpen::kFailed);
+  EXPECT_EQ(first_line(dir / "RO.MNU"), "read-only\n");
+  ::SetFileAttributesW(fs::path(dir / "RO.MNU").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.dos()), fs::directory_iterator()), 2)
+      << "no temporary file";
+}
+
+TEST(WindowsHostTest, AMemberOfASetIsNamedByItsFileAndTheSet) {
+  const Scratch dir;
+  TextReader reader;
+  open_spared(dir, reader);
+  write_text(dir / "A.mnu", "old\n");
+  const host::Replacement member = host::member_replacement(dir / "a.MNU", 7);
+  ASSERT_TRUE(member.active());
+  TextWriter writer;
+  ASSERT_EQ(writer.open_member(dir / "a.MNU", reader, 7), WriterOpen::kOpened);
+  EXPECT_TRUE(fs::exists(member.temporary)) << member.temporary;
+  EXPECT_EQ(first_line(dir / "A.mnu"), "old\n") << "until the commit";
+  writer.close();
+  host::remove_replacement(member);
+}
+
+TEST(WindowsHostTest, ASymbolicLinkIsFollowedAndStays) {
+  const Scratch dir;
+  TextReader reader;
+  open_spared(dir, reader);
+  fs::create_directories(dir / "REAL");
+  write_text(dir / "REAL\\MENU.MNU", "old\n");
+  const std::wstring link = fs::path(dir / "LINK.MNU").wstring();
+  // Windows makes a link for a user who may; wine makes none (its tests make links of
+  // the host below it).
+  ::CreateSymbolicLinkW(link.c_str(), L"REAL\\MENU.MNU",
+                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  if ((::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+      ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "no symbolic link can be made here";
+  }
+  const host::Replacement member = host::member_replacement(dir / "LINK.MNU", 7);
+  EXPECT_TRUE(same_dos_name(member.target, dir / "REAL\\MENU.MNU")) << member.target;
+  ASSERT_EQ(replace_with(dir / "LINK.MNU", "new\n", reader), WriterCommit::kCommitted);
+  EXPECT_EQ(first_line(dir / "REAL\\MENU.MNU"), "new\n");
+  EXPECT_NE(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
 }  // namespace

@@ -6,10 +6,57 @@
 #include "platform/interrupt.h"
 
 namespace brivel {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+/// The length of the drive that `path` begins with: 2 for "C:" where names have drives.
+std::size_t drive_length(std::string_view path) {
+  const bool drive =
+      host::kNamesHaveDrives && path.size() >= 2 && is_letter(path[0]) && path[1] == ':';
+  return drive ? 2 : 0;
+}
+
+}  // namespace
+
+std::size_t character_length(std::string_view text, std::size_t position) {
+  const bool two_bytes =
+      position + 1 < text.size() && host::is_lead_byte(static_cast<unsigned char>(text[position]));
+  return two_bytes ? 2 : 1;
+}
+
+std::size_t find_character(std::string_view text, std::string_view bytes) {
+  for (std::size_t at = 0; at < text.size(); at += character_length(text, at)) {
+    if (character_length(text, at) == 1 && bytes.find(text[at]) != std::string_view::npos) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::size_t directory_length(std::string_view path) {
+  std::size_t length = drive_length(path);
+  for (std::size_t at = length; at < path.size(); at += character_length(path, at)) {
+    if (is_separator(path[at])) length = at + 1;
+  }
+  return length;
+}
+
+bool is_drive_alone(std::string_view path) {
+  return !path.empty() && drive_length(path) == path.size();
+}
+
+bool ends_in_separator(std::string_view text) {
+  std::size_t last = 0;
+  for (std::size_t at = 0; at < text.size(); at += character_length(text, at)) last = at;
+  return !text.empty() && last == text.size() - 1 && is_separator(text[last]);
+}
 
 std::string join_dos_path(std::string_view directory, std::string_view name) {
   std::string path(directory);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
+  if (!path.empty() && !ends_in_separator(path) && !is_drive_alone(path)) path.push_back('\\');
   return path.append(name);
 }
 

@@ -3,6 +3,7 @@
 // form, whatever that is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,8 +13,30 @@
 
 namespace brivel {
 
-/// `directory`, a "\" and `name`; `name` alone when `directory` is empty, and no second
-/// separator when `directory` already ends in "\" or "/" (a root).
+/// How many bytes the character at `position` of `text` takes: 2 for the first byte of a
+/// two-byte character of the code page of names (a double-byte code page such as 932)
+/// whose second byte follows, 1 for any other. The second byte of such a character is
+/// part of it, never a separator or a character of its own, whatever its value.
+std::size_t character_length(std::string_view text, std::size_t position);
+
+/// The position in `text` of its first character (a whole one, never the second byte of a
+/// two-byte character) that is one of the single bytes `bytes`; npos when none is.
+std::size_t find_character(std::string_view text, std::string_view bytes);
+
+/// The length of the directory part of `path`: through its last "\" or "/" or, where names
+/// have drives, its drive ("C:" in "C:MENU.TXT"); 0 for a plain name.
+std::size_t directory_length(std::string_view path);
+
+/// True when `path` is a drive alone ("C:", that drive's working directory) where names
+/// have drives; false on a host whose names have none.
+bool is_drive_alone(std::string_view path);
+
+/// True when the last character of `text` is "\" or "/".
+bool ends_in_separator(std::string_view text);
+
+/// `directory`, a "\" and `name`; `name` alone when `directory` is empty, no second
+/// separator when `directory` already ends in "\" or "/" (a root), and none after a drive
+/// alone, whose working directory the name is then in ("C:NAME").
 std::string join_dos_path(std::string_view directory, std::string_view name);
 
 /// The existence test: true when a file or directory of that path exists, or a symbolic link

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/host.h"
+
 namespace brivel {
 namespace {
 
@@ -22,6 +24,21 @@ TEST(PathsTest, JoinUsesOneBackslashAndNeverDoublesOne) {
   EXPECT_EQ(join_dos_path("\\", "A.mnu"), "\\A.mnu");
   EXPECT_EQ(join_dos_path("/", "A.mnu"), "/A.mnu");
   EXPECT_EQ(join_dos_path("C:\\", "A.mnu"), "C:\\A.mnu");
+}
+
+TEST(PathsTest, ADriveIsADirectoryWhereNamesHaveDrives) {
+  // On a POSIX host "C:" is a name like any other.
+  const bool drives = host::kNamesHaveDrives;
+  EXPECT_EQ(join_dos_path("C:", "A.mnu"), drives ? "C:A.mnu" : "C:\\A.mnu");
+  EXPECT_EQ(directory_length("C:MENU.TXT"), drives ? 2u : 0u);
+  EXPECT_EQ(is_drive_alone("C:"), drives);
+  EXPECT_EQ(directory_length("C:OUT\\MENU.TXT"), 6u);
+  EXPECT_EQ(directory_length("OUT/IN\\MENU.TXT"), 7u);
+  EXPECT_EQ(directory_length("MENU.TXT"), 0u);
+  EXPECT_TRUE(ends_in_separator("OUT/"));
+  EXPECT_FALSE(ends_in_separator(""));
+  EXPECT_EQ(find_character("A.mnu", ":/\\"), std::string::npos);
+  EXPECT_EQ(find_character("SUB\\A.mnu", ":/\\"), 3u);
 }
 
 TEST(PathsTest, ExistenceAndKindOfPaths) {
