@@ -56,7 +56,8 @@ add_custom_target(dos_tools ALL DEPENDS ${tools})
 enable_testing()
 set(BRIVEL_LINUX "" CACHE FILEPATH "The Linux build's brivel, to compare with")
 set(e2e_names build command_line generate generate_dialogue generate_failures
-              generate_listing large_files memory nothing_lost roundtrip dos)
+              generate_listing large_files memory nothing_lost replace_contract roundtrip
+              whole_set dos)
 set(e2e_environment BRIVEL=${exe} BRIVEL_SOURCE=${PROJECT_SOURCE_DIR} BRIVEL_HOST=dos
     BRIVEL_RUNNER=${PROJECT_SOURCE_DIR}/tests/dos_runner.py BRIVEL_DOS_TOOLS=${PROJECT_BINARY_DIR}
     BRIVEL_LINUX=${BRIVEL_LINUX} BRIVEL_DOS_ZIP=${zip})

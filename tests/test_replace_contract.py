@@ -22,12 +22,15 @@ LINUX = POSIX and os.uname().sysname == "Linux"
 
 # What each host has that a case needs, and how it behaves where hosts differ.
 HOST = {
-    # Symbolic links, link loops among them, and hard links.
-    "symbolic links": POSIX,
+    # Symbolic links, link loops among them, and hard links (under wine the links of the
+    # Linux file system, which it follows).
+    "symbolic links": not DOS,
     "hard links": POSIX,
     # A file's protection that the run must respect: the read-only attribute of DOS and
     # Windows, the permission bits on POSIX (which root may override, as "wt" does).
     "read-only for root": not POSIX,
+    # A read-only file at all: DOSBox's directory of the host shows no attributes.
+    "read-only files": not DOS,
     # The flags of a Linux file system and the sticky directory of POSIX.
     "immutable and append-only": LINUX,
     "sticky directories": POSIX,
@@ -231,6 +234,7 @@ class ReplaceContract(ScratchTestCase):
 
     # Read-only.
 
+    @needs("read-only files")
     def test_a_read_only_file_fails_at_its_open(self):
         # As root on POSIX the run is one of a user who is not.
         self.refuse(lambda path: os.chmod(path, 0o444), **as_another_user(self.dir))

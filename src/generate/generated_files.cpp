@@ -196,7 +196,7 @@ StructureNames::StructureNames(Generation& run) : run_(run) {
 
 bool StructureNames::restart() {
   // What the structure file holds so far is all on its disk before it is read.
-  run_.structure.file.flush();
+  run_.structure.file.flush_for_reading();
   return file_.open_temporary(run_.structure.file.replacement());
 }
 

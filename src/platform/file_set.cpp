@@ -10,11 +10,17 @@ FileSet* first_set = nullptr;
 /// The ending is abandoning the sets: a second ending (memory that runs out meanwhile)
 /// leaves them as they are.
 bool abandoning = false;
+/// What a set keeps for the ending: enough for the few names that removing a member takes.
+constexpr std::size_t kReserve = 1024;
 
 }  // namespace
 
 FileSet::FileSet(MemberNames& names, TextWriter& writer, bool direct)
-    : names_(names), number_(host::random_number()), direct_(direct), writer_(writer) {
+    : names_(names),
+      number_(host::random_number()),
+      direct_(direct),
+      writer_(writer),
+      reserve_(new char[kReserve]) {
   // The number names the temporary files; kNoSet is no set's.
   if (number_ == host::kNoSet) number_ = 1;
   next_ = first_set;
@@ -149,6 +155,7 @@ void FileSet::finish() {
 void FileSet::abandon_all() {
   if (abandoning) return;
   abandoning = true;
+  for (FileSet* set = first_set; set != nullptr; set = set->next_) set->reserve_.reset();
   while (first_set != nullptr) first_set->abandon();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,8 @@ class FileSet {
   std::string last_;             // the last member's name, which the names may not hold yet
   TextWriter& writer_;
   bool finished_ = false;
+  // Memory kept for the names of the ending, which may come because memory ran out.
+  std::unique_ptr<char[]> reserve_;
   FileSet* next_ = nullptr;  // the next set that the ending abandons
 };
 

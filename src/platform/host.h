@@ -154,8 +154,9 @@ ReplacementOpen open_replacement(std::string_view dos_path, Replacement& replace
 /// temporary file's name and the file that it becomes, whether or not they stand now.
 /// Inactive when `dos_path` names nothing that could be replaced.
 Replacement member_replacement(std::string_view dos_path, SetNumber set);
-/// Opens the temporary file of `replacement` again, to read it (kRead) or to write it
-/// anew (kWriteEmptied), and fills `facts`; kNoHandle when it cannot be opened.
+/// Opens the temporary file of `replacement` again, to read it (kRead), to write it on
+/// (kWrite) or to write it anew (kWriteEmptied), and fills `facts`; kNoHandle when it
+/// cannot be opened.
 Handle open_temporary(const Replacement& replacement, Access access, FileFacts& facts);
 /// What commit_replacement did: the temporary file is in place; it failed and the old
 /// file stands as it was; or the old file is gone and the temporary file, kept, is the

@@ -709,8 +709,9 @@ host::Replacement host::member_replacement(std::string_view dos_path, SetNumber 
 host::Handle host::open_temporary(const Replacement& replacement, Access access, FileFacts& facts) {
   const std::optional<std::wstring> wide = wide_path(replacement.temporary);
   if (!replacement.active() || !wide) return kNoHandle;
-  return open_wide(*wide, access, access == Access::kRead ? OPEN_EXISTING : TRUNCATE_EXISTING,
-                   facts);
+  // The temporary file stands: it is emptied only where that is asked.
+  return open_wide(*wide, access,
+                   access == Access::kWriteEmptied ? TRUNCATE_EXISTING : OPEN_EXISTING, facts);
 }
 
 std::uint32_t host::random_number() {

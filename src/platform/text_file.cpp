@@ -373,6 +373,18 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
+bool TextWriter::flush_for_reading() {
+  if (!flush()) return false;
+  if (!is_open() || !replacement_.active()) return true;
+  // Closed and opened again, the file stays in the registry of open files.
+  if (!close_handle()) return false;
+  host::FileFacts facts;
+  const host::Handle handle = host::open_temporary(replacement_, host::Access::kWrite, facts);
+  if (handle == host::kNoHandle) return false;
+  adopt_handle(handle, facts);
+  return true;
+}
+
 WriterCommit TextWriter::commit(CommitStep* before_rename) {
   if (!is_open()) return WriterCommit::kCommitted;
   if (!replacement_.active()) return close_in_place();

@@ -208,6 +208,10 @@ class TextWriter final : public OpenFile {
   bool write_lines(std::string_view text, bool lone_line_feeds);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
+  /// As flush, and what was written is then seen by a TextReader that opens the file's
+  /// temporary file, as DOS and its emulators show a second open only once the file has
+  /// been closed. Nothing is written to the file after it.
+  bool flush_for_reading();
   /// Flushes and closes; a file opened by open_replacing then takes the place of the file
   /// of its name, which keeps its permission bits (and its owner and group where the host
   /// lets it), once standard output is flushed. The replacement is the last step of a
