@@ -54,8 +54,7 @@ inline std::vector<Piece> pieces_of(std::string_view text) {
     const std::string_view taken = text.substr(0, size);
     // Only a read short of both the limit and a line feed looks past the last character.
     const bool begins_line = pieces.empty() || pieces.back().text.ends_with('\n');
-    pieces.push_back(
-        {std::string(taken), taken.back() != '\n' && size < kPieceLimit, begins_line});
+    pieces.push_back({std::string(taken), taken.back() != '\n' && size < kPieceLimit, begins_line});
     text.remove_prefix(size);
   }
   return pieces;
@@ -128,8 +127,8 @@ class Stream {
       const Piece& piece = pieces_[next_++];
       std::string handed = piece.text;
       const std::optional<int> result = rule(handed);
-      if (!text.starts_with(piece.text) || piece.reads_as_empty() || !result ||
-          *result <= 0 || handed != piece.text) {
+      if (!text.starts_with(piece.text) || piece.reads_as_empty() || !result || *result <= 0 ||
+          handed != piece.text) {
         return false;
       }
       text.remove_prefix(piece.text.size());
