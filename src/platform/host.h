@@ -173,9 +173,10 @@ void open_missing_standard_streams();
 
 /// The two output streams.
 enum class Stream { kOutput, kError };
-/// Writes `text` to standard output or standard error as a text stream of the host;
-/// false on a failure.
-bool write_stream(Stream stream, std::string_view text);
+/// Writes `unwritten` to standard output or standard error as a text stream of the host,
+/// taking each part off its front once it has gone out, so that a stop that ends the run
+/// during the write finds there what is still to be written; false on a failure.
+bool write_stream(Stream stream, std::string_view& unwritten);
 /// Reads standard input as the host delivers it (a console line, or the bytes of a file
 /// or pipe): the count read, 0 at the end of input, -1 on a failure or, with `wait`
 /// false, when nothing has arrived yet.
