@@ -553,7 +553,7 @@ bool host::write_stream(Stream stream, std::string_view& unwritten) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return unwritten.empty();
   // A text stream: each LF goes out as CR LF, a part at a time, each taken off the text
   // once written. A stop is let in only before a write starts.
-  constexpr std::size_t kPart = 16 * 1024;
+  constexpr std::size_t kPart = std::size_t{16} * 1024;
   std::string lines;
   while (!unwritten.empty()) {
     const std::string_view part = unwritten.substr(0, kPart);
