@@ -8,8 +8,8 @@ import os
 import subprocess
 import unittest
 
-from harness import (BANNER, DOS, PROGRAM, WINDOWS, ScratchTestCase, exit_code, exit_line,
-                     failed, not_on_dos, read_files)
+from harness import (BANNER, DOS, PROGRAM, WINDOWS, ScratchTestCase, as_text, exit_code,
+                     exit_line, failed, not_on_dos, read_files)
 
 USAGE = (
     b" Usage: brivel -f <filename> <-g<options] | -b[options]> [-d <dir>] \n"
@@ -126,7 +126,7 @@ class Inquiries(ScratchTestCase):
                 with self.subTest(name, output=way):
                     done = subprocess.run(PROGRAM + args, cwd=self.dir, stderr=subprocess.PIPE,
                                           timeout=60, preexec_fn=start)
-                    self.assertEqual((done.stderr, done.returncode),
+                    self.assertEqual((as_text(done.stderr), done.returncode),
                                      (b"brivel: Write error on standard output.\n", 1))
 
 
