@@ -27,9 +27,15 @@ demo: release
 	@echo "The program is $(BUILD)/release/brivel: run it from there ($(BUILD)/release/brivel --help),"
 	@echo "or install it (make install) to run it as brivel."
 
+# The tests run on a build with the sanitizers; what they keep from running (memory that
+# runs out, a run with few descriptors) runs on a small build without them, $(BUILD)/plain:
+# its program and the driver's unit tests.
 test:
 	@$(SETUP) build test
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_SANITIZE=ON
+	cmake -S . -B $(BUILD)/plain -DCMAKE_BUILD_TYPE=Release -DBRIVEL_SANITIZE=OFF
+	cmake --build $(BUILD)/plain -j $(JOBS) --target brivel driver_test
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DBRIVEL_SANITIZE=ON \
+	  -DBRIVEL_PLAIN=$(abspath $(BUILD)/plain)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 

@@ -68,9 +68,7 @@ void check_result(const Reader& reader, int result, const std::string& line) {
   require(result >= 1 && result <= 511, "a length outside 1 to 511");
   require(static_cast<std::size_t>(result) == line.size(), "a length that is not the line's");
   require(!line.starts_with("**") || !reader.tells_headers, "a header handed over as a line");
-  if (reader.rule != brivel::model::structure_rule) {
-    require(!line.starts_with('\0'), "a line handed over that reads as empty");
-  } else {
+  if (reader.rule == brivel::model::structure_rule) {
     require(line.find_first_of(" \t") == std::string::npos, "a blank in a first word");
     require(!line.ends_with('\n'), "a line feed left on a first word");
   }
@@ -156,12 +154,12 @@ void read_in_bulk(const BulkReader& reader, const std::uint8_t* data, std::size_
   require(file.close(), "cannot close the scratch file");
 }
 
-/// The translated text without the pieces that read as empty (NUL first).
+/// The translated text without the pieces that read as empty (NUL first in a line).
 std::string text_without_empty_pieces(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string text;
   for (const auto& piece : brivel::model::pieces_of(brivel::model::translated(bytes))) {
-    if (!piece.text.starts_with('\0')) text += piece.text;
+    if (!piece.reads_as_empty()) text += piece.text;
   }
   return text;
 }

@@ -182,6 +182,7 @@ struct Counts {
   long long inputs = 0;
   long long round_trips = 0;
   long long dropped_lines = 0;
+  long long emptied_lines = 0;
 };
 Counts counts;
 
@@ -190,14 +191,15 @@ void write_counts() {
   if (path == nullptr) return;
   std::FILE* out = std::fopen(path, "a");
   if (out == nullptr) return;
-  std::fprintf(out, "inputs %lld round_trips %lld dropped_lines %lld\n", counts.inputs,
-               counts.round_trips, counts.dropped_lines);
+  std::fprintf(out, "inputs %lld round_trips %lld dropped_lines %lld emptied_lines %lld\n",
+               counts.inputs, counts.round_trips, counts.dropped_lines, counts.emptied_lines);
   std::fclose(out);
 }
 
 void count(const brivel::model::Split& split) {
   ++counts.inputs;
   counts.dropped_lines += split.faults.dropped_line;
+  counts.emptied_lines += split.faults.emptied_line;
 }
 
 }  // namespace
@@ -268,8 +270,9 @@ void build_as_modelled(const brivel::model::SplitRequest& request, std::string_v
           "build status " + std::to_string(built) + ", model " + std::to_string(model.status));
   check_files(request, menu, split, model.status == 0 ? &model.text : nullptr);
   ++counts.round_trips;
-  // By the rules of the two commands the round trip of -gs is faithful.
-  if (request.main_menus) return;
+  // By the rules of the two commands the round trip of -gs is faithful, but for the tail
+  // of a header that begins with NUL.
+  if (request.main_menus || split.faults.emptied_line) return;
   require(
       model.status == 0 && model.text == split.faithful,
       "the model is not faithful: " + escaped(model.text) + " against " + escaped(split.faithful));

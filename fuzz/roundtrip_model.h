@@ -31,6 +31,9 @@ struct SplitRequest {
 struct Faults {
   /// A line of the menu file went into no file (-gm: a submenu header before any file).
   bool dropped_line = false;
+  /// A read that continues a header line (no part of a piece) begins with NUL: it begins
+  /// a line of its piece, which the build reads as empty.
+  bool emptied_line = false;
 };
 
 /// The outcome of a split: its status and every file it made (host path, as text).
@@ -199,6 +202,10 @@ class SplitModel {
 
   int ordinary(const std::string& line) {
     split_.faithful += line;
+    // Only a read that continues a long line is handed over with a NUL first.
+    const bool begins_piece_line =
+        output_.empty() || split_.files[output_].empty() || split_.files[output_].ends_with('\n');
+    if (line.starts_with('\0') && begins_piece_line) split_.faults.emptied_line = true;
     if (output_.empty()) {
       const bool header_file = !header_seen_;
       const int named = name_file(proposed_, header_file ? ".mnh" : ".mnu");

@@ -33,10 +33,14 @@ inline std::string translated(std::string_view bytes) {
   return text;
 }
 
-/// What one read delivers, and whether that read ran into the end of the text.
+/// What one read delivers, whether that read ran into the end of the text, and whether
+/// it begins a line of the text (and does not continue a longer one).
 struct Piece {
   std::string text;
   bool reached_end = false;
+  bool begins_line = true;
+  /// Only a line of the text that begins with NUL reads as empty.
+  bool reads_as_empty() const { return begins_line && text.starts_with('\0'); }
 };
 
 /// The reads of `text`, in order: each through its line feed, or 511 characters, or to
@@ -49,14 +53,15 @@ inline std::vector<Piece> pieces_of(std::string_view text) {
     const std::size_t size = through < kPieceLimit ? through : kPieceLimit;
     const std::string_view taken = text.substr(0, size);
     // Only a read short of both the limit and a line feed looks past the last character.
-    pieces.push_back({std::string(taken), taken.back() != '\n' && size < kPieceLimit});
+    const bool begins_line = pieces.empty() || pieces.back().text.ends_with('\n');
+    pieces.push_back({std::string(taken), taken.back() != '\n' && size < kPieceLimit, begins_line});
     text.remove_prefix(size);
   }
   return pieces;
 }
 
 /// A reader's rule: the result that hands `line` over (after reshaping it), or nothing
-/// to skip it. `line` is never NUL-first here: such a line has already read as empty.
+/// to skip it. `line` never reads as empty here: such a line has already been emptied.
 using Rule = std::optional<int> (*)(std::string& line);
 
 inline int header_or(const std::string& line, int otherwise) {
@@ -108,22 +113,22 @@ class Stream {
       }
       const Piece& piece = pieces_[next_++];
       at_end_ = at_end_ || piece.reached_end;
-      line_ = piece.text.starts_with('\0') ? std::string() : piece.text;
+      line_ = piece.reads_as_empty() ? std::string() : piece.text;
       if (const std::optional<int> result = rule(line_)) return *result;
     }
     return at_end_ ? kEnd : kFailure;
   }
   /// Takes at once the pieces that `text` is made of, as a bulk read of whole lines does:
   /// false unless `text` is whole pieces that `rule` would each hand over as they are,
-  /// with a length for a result (no header), none NUL first.
+  /// with a length for a result (no header), none that reads as empty.
   bool take_text(std::string_view text, Rule rule) {
     while (!text.empty()) {
       if (next_ == pieces_.size()) return false;
       const Piece& piece = pieces_[next_++];
       std::string handed = piece.text;
       const std::optional<int> result = rule(handed);
-      if (!text.starts_with(piece.text) || piece.text.starts_with('\0') || !result ||
-          *result <= 0 || handed != piece.text) {
+      if (!text.starts_with(piece.text) || piece.reads_as_empty() || !result || *result <= 0 ||
+          handed != piece.text) {
         return false;
       }
       text.remove_prefix(piece.text.size());

@@ -66,6 +66,19 @@ def as_another_user(scratch):
     return {"user": NOBODY, "group": NOBODY, "extra_groups": [], "executable": program}
 
 
+def plain_linux_program():
+    """The Linux build's program without the sanitizers (BRIVEL_LINUX, or BRIVEL when it
+    is not built with AddressSanitizer), or None: a run whose memory or descriptors are
+    limited needs it, as the sanitizers' runtime takes both for itself."""
+    linux = os.environ.get("BRIVEL_LINUX")
+    if linux:
+        return linux
+    if DOS or os.environ.get("BRIVEL_HOST", "posix") != "posix":
+        return None
+    with open(BRIVEL, "rb") as f:
+        return None if b"__asan_init" in f.read() else BRIVEL
+
+
 def posix_only(reason):
     """Skips a test on Windows and DOS: what it needs exists on POSIX hosts alone."""
     return unittest.skipIf(WINDOWS or DOS, reason)

@@ -4,10 +4,12 @@ touches no file, and ends with the status's low 8 bits as its exit code. --help 
 --version (and /? on Windows and DOS) alone answer on standard output, without the
 banner."""
 
+import os
+import subprocess
 import unittest
 
-from harness import (BANNER, DOS, WINDOWS, ScratchTestCase, exit_code, exit_line, failed,
-                     read_files)
+from harness import (BANNER, DOS, PROGRAM, WINDOWS, ScratchTestCase, as_text, exit_code,
+                     exit_line, failed, not_on_dos, read_files)
 
 USAGE = (
     b" Usage: brivel -f <filename> <-g<options] | -b[options]> [-d <dir>] \n"
@@ -112,6 +114,20 @@ class Inquiries(ScratchTestCase):
                 done = self.run_brivel(args)
                 self.assertEqual((done.stdout, done.stderr, done.code), (answer, b"", 0))
                 self.assertEqual(done.files, {})
+
+    @not_on_dos("the runner of DOSBox gives no full device")
+    def test_an_answer_that_cannot_be_written_is_reported(self):
+        # A full device, and a closed standard output (the null device, opened to read).
+        ways = [("closed", lambda: os.close(1))]
+        if not WINDOWS:
+            ways.append(("full", lambda: os.dup2(os.open("/dev/full", os.O_WRONLY), 1)))
+        for name, args, _ in INQUIRIES:
+            for way, start in ways:
+                with self.subTest(name, output=way):
+                    done = subprocess.run(PROGRAM + args, cwd=self.dir, stderr=subprocess.PIPE,
+                                          timeout=60, preexec_fn=start)
+                    self.assertEqual((as_text(done.stderr), done.returncode),
+                                     (b"brivel: Write error on standard output.\n", 1))
 
 
 class Dispatch(ScratchTestCase):

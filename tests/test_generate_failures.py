@@ -4,12 +4,13 @@ and what stayed on disk. -213 (a header without a leading asterisk) cannot arise
 reader hands over as headers only lines that begin with asterisks."""
 
 import os
+import resource
 import subprocess
 import threading
 import unittest
 
-from harness import (PROGRAM, WINDOWS, Result, exit_code, full_path, posix_only, read_files,
-                     run_program, write_files, written_files)
+from harness import (PROGRAM, WINDOWS, Result, exit_code, full_path, plain_linux_program,
+                     posix_only, read_files, run_program, write_files, written_files)
 from test_generate import GenerateTestCase
 
 CREATING = b"\nCreating structure file: M.str\n\n"
@@ -136,6 +137,25 @@ class SplitFailures(GenerateTestCase):
         self.check_failure(done, b"", b"brivel: Can not get current working directory .\n", -221,
                            {"M": b"**S\n"})
 
+    def test_no_descriptor_left_for_the_way_back(self):
+        # Open at the set-up: the three standard streams and the menu file. With no
+        # descriptor more, the working directory cannot be held for the way back, and the
+        # run ends before it changes directory.
+        program = plain_linux_program()
+        if program is None:
+            self.skipTest("no plain Linux build (BRIVEL_LINUX): the sanitizers' runtime "
+                          "needs descriptors of its own")
+        write_files(self.dir, {"M": b"**S\n", "OUT": None})
+        limit = 4
+        done = subprocess.run(
+            [program, "-gspo", "-f", "M", "-d", "OUT"], cwd=self.dir, capture_output=True,
+            timeout=60, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                               (limit, limit)))
+        self.check_failure(Result(done.stdout, done.stderr, done.returncode,
+                                  read_files(self.dir)),
+                           b"", b"brivel: Can not get current working directory .\n", -221,
+                           {"M": b"**S\n"})
+
     @posix_only("permission bits and another user")
     def test_target_directory_that_cannot_be_entered(self):
         write_files(self.dir, {"M": b"**S\n", "OUT": None})
@@ -182,6 +202,10 @@ class FullPathsOfOptionP(GenerateTestCase):
     ]
     POSIX_REFUSED = [
         ("a tab in the working directory", "tab\there", None),
+        # A structure file gives back neither: a line feed ends the name line, a Ctrl-Z the
+        # file.
+        ("a line feed in the target directory", ".", "line\nfeed"),
+        ("a Ctrl-Z in the working directory", "ctrl\x1az", None),
         # Once written as x/y/OUT, another directory, and the split went back there.
         ("a backslash in a directory name", "x\\y", "OUT"),
     ]

@@ -1,6 +1,6 @@
 """Menu files and menu source files of several hundred KiB through the real binary, so
 that lines cross the 64 KiB blocks in which files are read: line ends of both kinds,
-over-long lines, lone CRs, NUL bytes and Ctrl-Z. The build and the split must give every
+over-long lines, lone CRs, NUL bytes (first in a read of a long line too) and Ctrl-Z. The build and the split must give every
 byte that a line-by-line text-mode copy gives; the expected files come from a small model
 of that copy here."""
 
@@ -17,19 +17,24 @@ def as_read(data):
     return data.split(b"\x1a")[0].replace(b"\r\n", b"\n")
 
 
-def pieces(text):
-    """The reads of `text`: each line through its LF, cut every 511 characters."""
+def lines_read(text):
+    """What a reader hands over of each line of `text`, through its LF: a line that begins
+    with NUL loses its first read of 511 characters, which reads as empty; a later read
+    of a long line is never empty, whatever its first byte."""
+    lines = []
     for line in text.splitlines(keepends=True):
-        for start in range(0, len(line), 511):
-            yield line[start:start + 511]
+        kept = line[511:] if line.startswith(b"\0") else line
+        if kept:
+            lines.append(kept)
+    return lines
 
 
 def copied(sources):
-    """The build's copy of `sources` in turn: the pieces that do not begin with NUL, and a
+    """The build's copy of `sources` in turn: the lines that do not begin with NUL, and a
     line end before the next output when a source ends without one."""
     out, open_line = b"", False
     for data in sources:
-        written = [piece for piece in pieces(as_read(data)) if not piece.startswith(b"\0")]
+        written = lines_read(as_read(data))
         if written:
             out += (b"\n" if open_line else b"") + b"".join(written)
             open_line = not written[-1].endswith(b"\n")
@@ -86,6 +91,26 @@ class LargeBuild(ScratchTestCase):
             copied([sources[name] for name in names[3:]])
         self.assertEqual(len(result.files["NEW.MNU"]), len(expected))
         self.assertTrue(result.files["NEW.MNU"] == expected, "the built file differs")
+
+
+class LongLineOfRandomBytes(ScratchTestCase):
+    def test_split_and_built_again_byte_for_byte(self):
+        # 100 KB of every byte but a line end, a Ctrl-Z and an asterisk (so that no read
+        # of it begins a header), with a NUL first in each read that continues it.
+        rng = random.Random(23)
+        ordinary = bytes(b for b in range(256) if b not in b"\n\x1a*")
+        line = bytearray(rng.choice(ordinary) for _ in range(100 * 1024))
+        line[511::511] = b"\0" * len(line[511::511])
+        menu = b"**SUB menu\r\n" + bytes(line) + b"\r\nafter\r\n"
+        split = self.run_brivel(["-gs", "-f", "MENU.TXT", "-d", "OUT"],
+                                {"MENU.TXT": menu, "OUT": None})
+        self.assertEqual(split.code, 0, split)
+        self.assertTrue(split.files["OUT/SUB.mnu"] == bytes(line) + b"\r\nafter\r\n",
+                        "the piece differs")
+        built = self.run_brivel(["-bm", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"])
+        self.assertEqual(built.code, 0, built)
+        self.assertTrue(built.files["NEW.MNU"] == b"**SUB\r\n" + bytes(line) + b"\r\nafter\r\n",
+                        "the built file differs")
 
 
 class LargeSplit(ScratchTestCase):

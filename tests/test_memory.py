@@ -4,10 +4,10 @@ run was replacing as it was, and no temporary file left.
 
 On Linux the program's data are limited (RLIMIT_DATA in its own process) to each of a
 range of sizes, from too small to start to large enough to succeed: every run that
-started either succeeds or ends so. This needs the plain Linux build (BRIVEL_LINUX, or
-BRIVEL when it is not built with AddressSanitizer, whose allocator never gives way to
-the program). On DOS (make test-dos) a split of more pieces than the heap can remember
-runs out of the small model's heap.
+started either succeeds or ends so. This needs the plain Linux build (BRIVEL_LINUX, which
+make test gives, or BRIVEL when it is not built with AddressSanitizer, whose allocator
+never gives way to the program). On DOS (make test-dos) a split of more pieces than the
+heap can remember runs out of the small model's heap.
 """
 
 import os
@@ -17,8 +17,8 @@ import subprocess
 import unittest
 
 import dos_runner
-from harness import (BANNER, BRIVEL, DOS, ScratchTestCase, as_text, exit_line, read_files,
-                     write_files)
+from harness import (BANNER, BRIVEL, DOS, ScratchTestCase, as_text, exit_line,
+                     plain_linux_program, read_files, write_files)
 
 NOT_ENOUGH_MEMORY = b"brivel: Not enough memory.\n" + exit_line(-20)
 OLD_STRUCTURE = b"; the structure file of before\r\n"
@@ -32,17 +32,6 @@ def menu(pieces):
     lines = [b"; menu\r\n*** MAIN main menu\r\nmain line\r\n"]
     lines += [b"** P%07d piece %d\r\nline of %d\r\n" % (i, i, i) for i in range(pieces)]
     return b"".join(lines)
-
-
-def plain_linux_program():
-    """The Linux build's program without AddressSanitizer, or None."""
-    linux = os.environ.get("BRIVEL_LINUX")
-    if linux:
-        return linux
-    if DOS or os.environ.get("BRIVEL_HOST", "posix") != "posix":
-        return None
-    with open(BRIVEL, "rb") as f:
-        return None if b"__asan_init" in f.read() else BRIVEL
 
 
 class MemoryTestCase(ScratchTestCase):

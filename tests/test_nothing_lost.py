@@ -318,9 +318,13 @@ class HowAFileIsReplaced(ScratchTestCase):
 
     @posix_only("the umask")
     def test_a_new_file_takes_the_bits_of_the_umask(self):
-        write_files(self.dir, self.STRUCTURE)
-        self.build("NEW.MNU", umask=0o027)
-        self.assertEqual(stat.S_IMODE(os.stat(self.path("NEW.MNU")).st_mode), 0o640)
+        # 0666 less the umask: a group that may write keeps that bit.
+        for umask, mode in [(0o027, 0o640), (0o002, 0o664)]:
+            with self.subTest(umask=oct(umask)):
+                self.setUp()
+                write_files(self.dir, self.STRUCTURE)
+                self.build("NEW.MNU", umask=umask)
+                self.assertEqual(stat.S_IMODE(os.stat(self.path("NEW.MNU")).st_mode), mode)
 
     @posix_only("symbolic links")
     def test_a_symbolic_link_keeps_pointing_at_the_file_it_replaces(self):

@@ -417,7 +417,7 @@ TEST_F(OutputNameTest, BothTestsFailTogetherWithOnePrompt) {
 TEST_F(OutputNameTest, ControlCharactersAndAsterisksAreInvalidCharacters) {
   // Each would make a name that the structure file cannot give back: "\rA.mnu" reads as
   // a blank line and "**A.mnu" as a header, so the build would leave the piece out.
-  for (const std::string& name : {"AB\0C"s, "\rA"s, "**A"s, "A*"s, "A\x1b"s, "A\x7f"s}) {
+  for (const std::string& name : {"AB\0C"s, "\rA"s, "**A"s, "A*"s, "A\x1b"s, "A\x1f"s, "A\x7f"s}) {
     Dialogue d{.proposal = name};
     run(d, "ABC\n");
     EXPECT_EQ(d.chosen.path, "ABC.mnu");
@@ -443,6 +443,8 @@ TEST_F(OutputNameTest, NamesThatDosAndWindowsCannotHoldAreRefused) {
     EXPECT_EQ(d.output, "\nReserved header filename " + cut + ".\n" + replaced());
   }
   expect_ordinary({"LPT10"s, "CONX"s, "CON1"s, "NULL"s, "\xc7ON"s, "COM"s, "LPT"s, "COMA"s});
+  // The first character past the controls and the blank (which ends a name) is ordinary.
+  expect_ordinary({"!A"s});
 }
 
 /// The superscript digits of the code page of names, each as its bytes: found among the

@@ -5,6 +5,7 @@
 #include "console/created_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,9 @@ class CreatedFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     start_ = fs::current_path();
+    // The process's own, so that two runs of the tests at once keep apart.
     dir_ = fs::temp_directory_path() /
-           ("brivel-created-" +
+           ("brivel-created-" + std::to_string(::getpid()) + "-" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "OUT");

@@ -45,9 +45,11 @@ char* memory_reserve = nullptr;
   exit_with_status(status::kNotEnoughMemory);
 }
 
-/// Answers --help or --version on standard output and ends the run with status 0.
+/// Answers --help or --version on standard output and ends the run with status 0, or
+/// with its own failure when the answer could not be written.
 [[noreturn]] void answer_inquiry(Inquiry inquiry) {
   write_output(inquiry_answer(inquiry));
+  if (!flush_output()) end_process(report_standard_output_failure(status::kInquiryNotWritten));
   end_process(status::kSuccess);
 }
 

@@ -35,6 +35,8 @@ inline constexpr Status kNameTooLong = -19;
 inline constexpr Status kNotEnoughMemory = -20;
 inline constexpr Status kNameOutsideCodePage = -21;
 inline constexpr Status kNoInterruptHandler = -130;
+/// The answer to --help or --version could not be written: exit code 1, as GNU programs end.
+inline constexpr Status kInquiryNotWritten = -255;
 
 /// The failures of the command line, of the start and of the memory.
 inline constexpr std::array kDriverFailures = {kNoArguments,
@@ -58,7 +60,8 @@ inline constexpr std::array kDriverFailures = {kNoArguments,
                                                kNameTooLong,
                                                kNotEnoughMemory,
                                                kNameOutsideCodePage,
-                                               kNoInterruptHandler};
+                                               kNoInterruptHandler,
+                                               kInquiryNotWritten};
 
 /// Every failure of the program, table by table.
 inline constexpr std::array<std::span<const Status>, 4> kAllFailures = {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "generate/generation.h"
 #include "generate/names.h"
@@ -49,10 +50,18 @@ Status check_target_directory(Generation& run) {
                         {"brivel: ", run.directory, " is not a directory.\n"});
 }
 
+Status report_no_working_directory() {
+  // The query that failed was to fill the path this message names: it has none.
+  return report_failure(status::kNoWorkingDirectory,
+                        {"brivel: Can not get current working directory .\n"});
+}
+
 /// The full path of the target directory, found from inside it; the working directory
-/// is `start` again afterwards, entered by its handle, never by a path text.
-Status capture_target_path(const Generation& run, const HeldDirectory& start, const FullPath& saved,
-                           FullPath& target) {
+/// is the one of the start again afterwards, entered by its handle, never by a path
+/// text. Without a handle the directory is not changed at all.
+Status capture_target_path(const Generation& run, const FullPath& saved, FullPath& target) {
+  const HeldDirectory start;
+  if (!start.holds()) return report_no_working_directory();
   if (!change_directory(run.directory)) {
     return report_failure(status::kDirectoryNotChanged,
                           {"brivel: Can not change directory to ", run.directory, ".\n"});
@@ -74,26 +83,24 @@ Status capture_target_path(const Generation& run, const HeldDirectory& start, co
 
 /// A name line is one word of one read: four blanks, the path in DOS form, a "\" and an
 /// 8.3 name of at most 12 characters, all within one read's characters but the line end.
+/// Nor can a word hold a line feed, a Ctrl-Z (the end of a text file) or a NUL: a structure
+/// file would not give them back.
 bool fits_name_line(const FullPath& path) {
   constexpr std::size_t kRoom = kReadLimit - 1 - 4 - 1 - 12;
+  constexpr std::string_view kNotInAWord{" \t\n\x1a\0", 5};
   return path.dos && path.dos->size() <= kRoom &&
-         path.dos->find_first_of(" \t") == std::string::npos;
+         path.dos->find_first_of(kNotInAWord) == std::string::npos;
 }
 
 /// With option p: the full path of the target directory, or of the working directory,
 /// which every name line holds.
 Status capture_full_directory(Generation& run) {
   if (!run.with_path) return status::kSuccess;
-  const HeldDirectory start;
   const std::optional<FullPath> saved = working_directory();
-  if (!saved) {
-    // The query that failed was to fill the path this message names: it has none.
-    return report_failure(status::kNoWorkingDirectory,
-                          {"brivel: Can not get current working directory .\n"});
-  }
+  if (!saved) return report_no_working_directory();
   FullPath full = *saved;
   if (!run.directory.empty()) {
-    const Status captured = capture_target_path(run, start, *saved, full);
+    const Status captured = capture_target_path(run, *saved, full);
     if (captured != status::kSuccess) return captured;
   }
   if (!fits_name_line(full)) {

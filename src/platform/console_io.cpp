@@ -1,12 +1,17 @@
 // The console: standard input as a DOS text stream, standard output buffered, standard
 // error written at once. Standard input is read only through read_console_char.
+//
+// A stop may come in the middle of a write to either stream (the host lets one in before
+// each part that it writes, or while it waits for a stream that is not ready): the run
+// then ends from inside that write, and its ending writes what the write had still to
+// write before its own words, so that every line the run made goes out once, in order.
 
 #include "platform/console_io.h"
 
 #include <array>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "platform/host.h"
 #include "platform/interrupt.h"
@@ -22,8 +27,27 @@ struct ConsoleInput {
 };
 
 ConsoleInput input;
-std::string output_buffer;
+std::string output_buffer;   // what the run wrote to standard output, until it has gone out
 bool output_failed = false;  // a write to standard output has failed
+
+/// A write to a standard stream that a stop may cut short: while it is under way, the
+/// part of its text that has not gone out yet.
+struct StreamWrite {
+  bool under_way = false;
+  std::string_view unwritten;
+};
+
+StreamWrite output_write;
+StreamWrite error_write;
+
+/// Writes to `stream` what `write` has still to write, if it is under way; false on a
+/// failure. From inside the ending of a stop, this finishes a write that the stop cut short.
+bool finish(host::Stream stream, StreamWrite& write) {
+  if (!write.under_way) return true;
+  const bool written = host::write_stream(stream, write.unwritten);
+  write = {};
+  return written;
+}
 
 /// Reads more of standard input into the block; false at its end or on a failure. With
 /// `wait` false it only takes what has already arrived.
@@ -76,18 +100,26 @@ void write_output(std::string_view text) {
 }
 
 void write_error(std::string_view text) {
+  // In the ending of a stop: a text of standard error that the stop kept from going out
+  // goes first, after what standard output had still to write before it.
+  if (error_write.under_way) {
+    flush_output();
+    finish(host::Stream::kError, error_write);
+  }
+  // Under way before standard output is flushed, so that a stop during that flush finds
+  // this text still to be written too.
+  error_write = {true, text};
   flush_output();
-  host::write_stream(host::Stream::kError, text);
+  finish(host::Stream::kError, error_write);
 }
 
 bool flush_output() {
-  if (output_buffer.empty()) return !output_failed;
-  // Taken out of the buffer before the write starts, so that the ending's flush after an
-  // interrupt during the write does not write it a second time.
-  const std::string pending = std::move(output_buffer);
-  output_buffer.clear();
+  // A flush that a stop cut short goes on from where it was, and nothing of it is written
+  // twice: the host takes each part off the text once it has gone out.
+  if (!output_write.under_way && !output_buffer.empty()) output_write = {true, output_buffer};
   // The run goes on with its files; the driver reports the failure when the run ends.
-  if (!host::write_stream(host::Stream::kOutput, pending)) output_failed = true;
+  if (!finish(host::Stream::kOutput, output_write)) output_failed = true;
+  output_buffer.clear();
   return !output_failed;
 }
 

@@ -188,9 +188,10 @@ void open_missing_standard_streams();
 
 /// The two output streams.
 enum class Stream { kOutput, kError };
-/// Writes `text` to standard output or standard error as a text stream of the host;
-/// false on a failure.
-bool write_stream(Stream stream, std::string_view text);
+/// Writes `unwritten` to standard output or standard error as a text stream of the host,
+/// taking each part off its front once it has gone out, so that a stop that ends the run
+/// during the write finds there what is still to be written; false on a failure.
+bool write_stream(Stream stream, std::string_view& unwritten);
 /// The output stream whose file the host could not tell apart from the file that the
 /// last open_replacement was to replace (DOS, where it cannot always say which file a
 /// handle has open), which failed for it; nothing after any other open_replacement.

@@ -815,7 +815,7 @@ std::optional<host::Stream> host::untold_stream() { return stream_not_told_apart
 
 // The standard streams.
 
-bool host::write_stream(Stream stream, std::string_view text) {
+bool host::write_stream(Stream stream, std::string_view& unwritten) {
   // No look for a Ctrl-C here: a question is shown whole before one ends the run.
   const std::uint16_t handle = stream == Stream::kOutput ? 1 : 2;
   // A stream that was missing holds the null device opened to read, to which some DOSes
@@ -824,7 +824,7 @@ bool host::write_stream(Stream stream, std::string_view text) {
   // A text stream: each LF goes out as CR LF, a piece at a time.
   char piece[256];
   std::size_t used = 0;
-  for (const char c : text) {
+  for (const char c : unwritten) {
     if (used + 2 > sizeof piece) {
       if (!write_all(handle, piece, used)) return false;
       used = 0;
@@ -832,7 +832,10 @@ bool host::write_stream(Stream stream, std::string_view text) {
     if (c == '\n') piece[used++] = '\r';
     piece[used++] = c;
   }
-  return write_all(handle, piece, used);
+  // Nothing here lets a stop in: the text has gone whole, or the write failed.
+  if (!write_all(handle, piece, used)) return false;
+  unwritten = {};
+  return true;
 }
 
 std::ptrdiff_t host::read_input(unsigned char* data, std::size_t size, bool wait) {

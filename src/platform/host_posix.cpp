@@ -143,19 +143,19 @@ bool wait_until_ready(int descriptor, bool for_writing) {
   return result > 0;
 }
 
-/// Writes all `size` bytes to `descriptor`, waiting (interruptibly) when the descriptor
-/// is not ready; `may_block` says whether it can be. False on a write failure.
-bool write_fully(int descriptor, const char* data, std::size_t size, bool may_block) {
-  while (size > 0) {
+/// Writes all of `unwritten` to `descriptor`, taking each part off its front once it has
+/// gone out, waiting (interruptibly) when the descriptor is not ready; `may_block` says
+/// whether it can be. False on a write failure.
+bool write_fully(int descriptor, std::string_view& unwritten, bool may_block) {
+  while (!unwritten.empty()) {
     check_interrupt();
     if (may_block && !wait_until_ready(descriptor, true)) return false;
-    const ssize_t written = ::write(descriptor, data, size);
+    const ssize_t written = ::write(descriptor, unwritten.data(), unwritten.size());
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;
     }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+    unwritten.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
 }
@@ -487,7 +487,8 @@ std::ptrdiff_t host::read_file(Handle handle, char* data, std::size_t size, bool
 }
 
 bool host::write_file(Handle handle, const char* data, std::size_t size, bool may_block) {
-  return write_fully(descriptor_of(handle), data, size, may_block);
+  std::string_view unwritten(data, size);
+  return write_fully(descriptor_of(handle), unwritten, may_block);
 }
 
 bool host::rewind_file(Handle handle) { return ::lseek(descriptor_of(handle), 0, SEEK_SET) == 0; }
@@ -606,10 +607,10 @@ void host::open_missing_standard_streams() {
   }
 }
 
-bool host::write_stream(Stream stream, std::string_view text) {
+bool host::write_stream(Stream stream, std::string_view& unwritten) {
   // Standard output and standard error are written as they are.
   const int descriptor = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-  return write_fully(descriptor, text.data(), text.size(), !is_regular(descriptor));
+  return write_fully(descriptor, unwritten, !is_regular(descriptor));
 }
 
 std::ptrdiff_t host::read_input(unsigned char* data, std::size_t size, bool wait) {

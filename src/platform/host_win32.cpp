@@ -793,18 +793,25 @@ void host::open_missing_standard_streams() {
   }
 }
 
-bool host::write_stream(Stream stream, std::string_view text) {
+bool host::write_stream(Stream stream, std::string_view& unwritten) {
   const HANDLE handle =
       ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return text.empty();
-  // A text stream: each LF goes out as CR LF.
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return unwritten.empty();
+  // A text stream: each LF goes out as CR LF, a part at a time, each taken off the text
+  // once written. A stop is let in only before a write starts.
+  constexpr std::size_t kPart = std::size_t{16} * 1024;
   std::string lines;
-  lines.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') lines.push_back('\r');
-    lines.push_back(c);
+  while (!unwritten.empty()) {
+    const std::string_view part = unwritten.substr(0, kPart);
+    lines.clear();
+    for (const char c : part) {
+      if (c == '\n') lines.push_back('\r');
+      lines.push_back(c);
+    }
+    if (!write_handle(handle, lines.data(), lines.size())) return false;
+    unwritten.remove_prefix(part.size());
   }
-  return write_handle(handle, lines.data(), lines.size());
+  return true;
 }
 
 std::ptrdiff_t host::read_input(unsigned char* data, std::size_t size, bool wait) {

@@ -89,6 +89,9 @@ class HeldDirectory {
   HeldDirectory(const HeldDirectory&) = delete;
   HeldDirectory& operator=(const HeldDirectory&) = delete;
 
+  /// True when a directory is held: false when the host gave no handle for it (no
+  /// descriptor left).
+  bool holds() const { return handle_ != -1; }
   /// Makes the held directory the working directory again; false if it cannot (or none
   /// could be held).
   bool enter() const;

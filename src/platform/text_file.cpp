@@ -88,7 +88,7 @@ bool TextReader::open(std::string_view dos_path) {
   close();
   begin_ = end_ = 0;
   position_ = 0;
-  at_end_ = failed_ = exhausted_ = false;
+  at_end_ = failed_ = exhausted_ = continues_line_ = false;
   return open_handle(dos_path, host::Access::kRead);
 }
 
@@ -96,7 +96,7 @@ bool TextReader::open_temporary(const host::Replacement& replacement) {
   close();
   begin_ = end_ = 0;
   position_ = 0;
-  at_end_ = failed_ = exhausted_ = false;
+  at_end_ = failed_ = exhausted_ = continues_line_ = false;
   host::FileFacts facts;
   const host::Handle handle = host::open_temporary(replacement, host::Access::kRead, facts);
   if (handle == host::kNoHandle) return false;
@@ -142,8 +142,9 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
   if (!is_open() || limit == 0 || !has_data()) return false;
   line.clear();
   // Most lines end in the block at hand: the first piece is then the whole line.
-  while (!take_piece(line, limit) && line.size() < limit && has_data()) {
-  }
+  bool ended = take_piece(line, limit);
+  while (!ended && line.size() < limit && has_data()) ended = take_piece(line, limit);
+  continues_line_ = !ended && line.size() == limit;
   return true;
 }
 
@@ -188,7 +189,7 @@ bool TextReader::rewind() {
   if (!is_open() || !host::rewind_file(handle())) return false;
   begin_ = end_ = 0;
   position_ = 0;
-  at_end_ = failed_ = exhausted_ = false;
+  at_end_ = failed_ = exhausted_ = continues_line_ = false;
   return true;
 }
 

@@ -100,12 +100,16 @@ class TextReader final : public OpenFile {
   /// and including its line feed, replace `line`. Returns false, with `line` left as it
   /// was, when nothing could be read (end of file, or a read failure).
   bool read_line(std::string& line, std::size_t limit);
+  /// True when the last line read was cut at its limit, so that the next read continues
+  /// that line of the file; false at the start and after a read that ended its line.
+  bool continues_line() const { return continues_line_; }
   /// The text that is buffered and not yet read, as the file stores it (a CR LF pair
   /// still two bytes), up to a Ctrl-Z; the next block is read when none is buffered.
   /// Empty at the end of the text or on a read failure, which the indicators then tell
   /// as after read_line. A caller that takes bulk text this way reads it with skip_stored.
   std::string_view stored_text();
-  /// Counts the first `count` bytes of stored_text() as read.
+  /// Counts the first `count` bytes of stored_text() as read: whole lines, taken where a
+  /// line begins.
   void skip_stored(std::size_t count) { begin_ += count; }
   /// The end-of-file indicator: set once a read has run into the end of the file (or a
   /// Ctrl-Z). A last line that ends with a line feed does not set it; one without does.
@@ -138,6 +142,8 @@ class TextReader final : public OpenFile {
   bool failed_ = false;
   bool exhausted_ = false;      // the end of the file or a Ctrl-Z was read
   std::uint64_t position_ = 0;  // the bytes read from the file so far
+  // The last line read was cut at its limit: the next read continues it.
+  bool continues_line_ = false;
 };
 
 /// What TextWriter::open_sparing found; kExists only where a new file was wanted.

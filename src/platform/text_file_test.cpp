@@ -207,8 +207,10 @@ TEST_F(TextFileTest, WriterTurnsEachLineFeedIntoCrLf) {
   ASSERT_TRUE(writer.open(file));
   EXPECT_TRUE(writer.write("a\nb"));
   EXPECT_TRUE(writer.write(std::string("\0\n\n", 3)));
+  // A CR before a line feed is a byte of the line: it reads back as it was written.
+  EXPECT_TRUE(writer.write("x\r\n"));
   EXPECT_TRUE(writer.close());
-  EXPECT_EQ(contents(file), std::string("a\r\nb\0\r\n\r\n", 9));
+  EXPECT_EQ(contents(file), std::string("a\r\nb\0\r\n\r\nx\r\r\n", 13));
 }
 
 TEST_F(TextFileTest, WriteLineEndsALineWithCrLfAndFillsBlocksWhole) {

@@ -1,10 +1,11 @@
 // The three readers of structure and menu files, their bulk runs and the copy of lines
 // that both commands make. The readers share one loop: read a line within the call's
 // budget of lines, let the reader's own rule either hand it over with a result or skip it,
-// and on stopping tell the end of the file from a failure. A line whose first byte is NUL
-// reads as empty, as it would through a zero-terminated line buffer; a NUL anywhere else
-// is an ordinary byte of the line. A bulk run takes the same rule and stops wherever that
-// rule, or those two facts, could make a line read other than as it is stored.
+// and on stopping tell the end of the file from a failure. A line of the file whose first
+// byte is NUL reads as empty, as it would through a zero-terminated line buffer; a NUL
+// anywhere else is an ordinary byte of the line, first in a read that continues a long
+// line included. A bulk run takes the same rule and stops wherever that rule, or those two
+// facts, could make a line read other than as it is stored.
 #include "readers/readers.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 
 /// The characters that leading indentation and the end of a first word are made of.
 constexpr std::string_view kBlanks = " \t";
-/// A line whose first byte this is reads as empty.
+/// A line of the file whose first byte this is reads as empty.
 constexpr char kEmptyingByte = '\0';
 /// What a submenu header begins with; a main menu header has one asterisk more.
 constexpr std::string_view kSubmenuMark = "**";
@@ -24,9 +25,11 @@ constexpr std::string_view kMainMenuMark = "***";
 
 /// Reads the next line into `line`; false, with `line` unchanged, if nothing could be read.
 bool read_next_line(TextReader& file, std::string& line) {
+  // A read that continues a long line is never empty: the bytes before it are the line's.
+  const bool continues = file.continues_line();
   if (!file.read_line(line, kReadLimit)) return false;
   // Everything after a leading NUL is invisible to a zero-terminated line.
-  if (line.starts_with(kEmptyingByte)) line.clear();
+  if (!continues && line.starts_with(kEmptyingByte)) line.clear();
   return true;
 }
 
@@ -111,11 +114,11 @@ struct StretchFacts {
 };
 
 /// Tests the bytes of `text` from `start` (at least 1) to `end` for what stops a run of
-/// lines handed over in bulk: a NUL, for a line that holds one may read as empty piece by
-/// piece; and, where `headers` are told apart, the second of two asterisks, for any piece
-/// that begins with them is a header. It tells as well whether a line feed there ends its
-/// line alone, without a CR. The loop has no branch a byte, which the compiler turns into
-/// tests of many bytes at once.
+/// lines handed over in bulk: a NUL right after a line feed, for that line reads as empty;
+/// and, where `headers` are told apart, the second of two asterisks, for any piece that
+/// begins with them is a header. It tells as well whether a line feed there ends its line
+/// alone, without a CR. The loop has no branch a byte, which the compiler turns into tests
+/// of many bytes at once.
 template <bool headers>
 StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t end) {
   // Byte-wide flags in one byte (a stop, a lone LF) keep the test as wide as the bytes it
@@ -125,11 +128,13 @@ StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t 
   unsigned char found = 0;
   for (std::size_t at = start; at < end; ++at) {
     const unsigned char nul = text[at] == kEmptyingByte;
+    const unsigned char lf_before = text[at - 1] == '\n';
     const unsigned char star = text[at] == kSubmenuMark[1];
     const unsigned char star_before = text[at - 1] == kSubmenuMark[0];
     const unsigned char lf = text[at] == '\n';
     const unsigned char cr_before = text[at - 1] == '\r';
-    const unsigned char stop = nul | (static_cast<unsigned char>(headers) & star & star_before);
+    const unsigned char stop =
+        (nul & lf_before) | (static_cast<unsigned char>(headers) & star & star_before);
     found |= stop | static_cast<unsigned char>((lf & (cr_before ^ 1)) * kLone);
   }
   return {(found & kStop) != 0, (found & kLone) != 0};
@@ -163,8 +168,8 @@ std::size_t first_stop(std::string_view text, bool& lone_line_feed) {
   return text.size();
 }
 
-/// The length of the longest start of `text` made of whole lines that hold no NUL, and
-/// no "**" where `headers` are told apart; 0 if there is none. Sets `lone_line_feeds`
+/// The length of the longest start of `text` made of whole lines that begin with no NUL
+/// and hold no "**" where `headers` are told apart; 0 if there is none. Sets `lone_line_feeds`
 /// when one of them may end with a lone LF.
 template <bool headers>
 std::size_t whole_lines_length(std::string_view text, bool& lone_line_feeds) {

@@ -40,7 +40,7 @@ ReaderResult read_structure_line(TextReader& file, std::string& line);
 /// Hands over the next line of a menu file in `line`, exactly as read (line feed
 /// included). Returns -1 for a line that begins with "***", -2 for one that begins with
 /// "**", otherwise its length; -3 at the end of the file, -4 on a read failure or when 49
-/// empty lines (NUL first) in a row were read.
+/// empty lines (lines of the file that begin with NUL) in a row were read.
 ReaderResult read_menu_line(TextReader& file, std::string& line);
 
 /// As read_menu_line, but header lines are handed over like any other line.
@@ -54,9 +54,9 @@ struct RawLines {
 };
 
 /// Hands over at once the whole lines that follow in the file's buffer and that need no
-/// change as read_raw_line hands them over but their line end: lines that hold no NUL,
-/// each ending with CR LF or with a lone LF. A line longer than a read comes whole, as
-/// its pieces would join up again. `line` is then the last piece that read_raw_line
+/// change as read_raw_line hands them over but their line end: lines that do not begin
+/// with a NUL, each ending with CR LF or with a lone LF. A line longer than a read comes
+/// whole, as its pieces would join up again. `line` is then the last piece that read_raw_line
 /// would have handed over. Empty when the next line is none of these (read_raw_line then
 /// reads it), at the end of the file and on a failure. Call it only where a line begins:
 /// at the start of the file, or when the last piece handed over ended with a line feed.

@@ -166,6 +166,11 @@ TEST_F(ReadersTest, StructureLongLines) {
       {"600 then a name",
        p600 + "\nN\n",
        {{511, p511}, {89, p600.substr(511)}, {1, "N"}, {-3, "N"}}},
+      // Only a line of the file that begins with NUL reads as empty, never a read that
+      // continues a long one.
+      {"NUL first in a continued read",
+       p511 + "\0N rest\n"s,
+       {{511, p511}, {2, "\0N"s}, {-3, "\0N"s}}},
   };
   expect_cases(read_structure_line, cases);
 }
@@ -208,6 +213,26 @@ const std::vector<Case>& plain_menu_cases() {
       {"600",
        p600 + "\n",
        {{511, p511}, {90, p600.substr(511) + "\n"}, {-3, p600.substr(511) + "\n"}}},
+      // A read that continues a long line is never empty, whatever its first byte; a line
+      // of the file that begins with NUL after a long one still is.
+      {"NUL first in a continued read",
+       p511 + "\0x\n"s,
+       {{511, p511}, {3, "\0x\n"s}, {-3, "\0x\n"s}}},
+      {"NUL and line end as a continued read",
+       p511 + "\0\n"s,
+       {{511, p511}, {2, "\0\n"s}, {-3, "\0\n"s}}},
+      {"NUL first in the third read",
+       pattern(1022) + "\0y\n"s,
+       {{511, p511}, {511, pattern(1022).substr(511)}, {3, "\0y\n"s}, {-3, "\0y\n"s}}},
+      {"NUL-first long line",
+       "\0"s + p600.substr(1) + "\n",
+       {{90, p600.substr(511) + "\n"}, {-3, p600.substr(511) + "\n"}}},
+      {"NUL-first line after a long line",
+       p600 + "\n\0x\nt\n"s,
+       {{511, p511}, {90, p600.substr(511) + "\n"}, {2, "t\n"}, {-3, "t\n"}}},
+      {"NUL-first line after a line end read alone",
+       p511 + "\n\0x\n"s,
+       {{511, p511}, {1, "\n"}, {-3, ""}}},
       {"48 NUL-first, then text", nul_lines(48) + "t\n", {{2, "t\n"}, {-3, "t\n"}}},
       {"49 NUL-first, then text", nul_lines(49) + "t\n", {{-4, ""}, {2, "t\n"}, {-3, "t\n"}}},
       {"49th NUL-first is last, with LF", nul_lines(49), {{-4, ""}, {-3, ""}}},
@@ -444,7 +469,9 @@ TEST_F(BulkReadTest, ARunEndsBeforeALineThatNeedsMore) {
        p600.substr(511) + "\n"},
       {"a CR before a CR LF", "a\r\r\n", "a\r\r\n", "a\r\n"},
       {"a line that begins with NUL", "a\r\n\0b\r\n"s, "a\r\n", "a\n"},
-      {"a NUL inside a line", "a\r\nb\0c\r\nd\r\n"s, "a\r\n", "a\n"},
+      {"a NUL inside a line", "a\r\nb\0c\r\nd\r\n"s, "a\r\nb\0c\r\nd\r\n"s, "d\n"},
+      {"a NUL first in a continued read", "a\r\n" + pattern(511) + "\0b\r\n"s,
+       "a\r\n" + pattern(511) + "\0b\r\n"s, "\0b\n"s},
       {"a last line without line end", "a\r\npartial", "a\r\n", "a\n"},
       {"a Ctrl-Z", "a\r\nb\032c\r\n", "a\r\n", "a\n"},
       {"a long line comes whole", p600 + "\r\nx\r\n", p600 + "\r\nx\r\n", "x\n"},
@@ -506,6 +533,9 @@ TEST_F(BulkReadTest, AStopIsFoundWhereverItStands) {
     ASSERT_EQ(read_menu_lines(file, line).text, lines) << "a header after " << place;
     ASSERT_TRUE(file.open(write_file(lines + "\0z\n"s)));
     ASSERT_EQ(read_raw_lines(file, line).text, lines) << "a NUL after " << place;
+    // A NUL that no line begins with is an ordinary byte.
+    ASSERT_TRUE(file.open(write_file(lines + "y\0z\n"s)));
+    ASSERT_EQ(read_raw_lines(file, line).text, lines + "y\0z\n"s) << "a NUL inside after " << place;
   }
 }
 
@@ -569,6 +599,8 @@ TEST_F(LineCopyTest, CopiesUntilTheEndOrAHeader) {
        kMainMenuHeader},
       {"a piece of a long line that reads as a header", "a\n" + p511 + "**x\n", CopyUntil::kHeader,
        "", "a\r\n" + p511, CopyStop::kHeader, kSubmenuHeader},
+      {"a continued read that begins with NUL", "a\n" + p511 + "\0x\n\0y\n"s, CopyUntil::kHeader,
+       "", "a\r\n" + p511 + "\0x\r\n"s, CopyStop::kEndOfFile, 0},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
