@@ -788,8 +788,8 @@ bool host::name_is_taken(std::string_view dos_path) {
 
 bool host::is_empty_directory(std::string_view dos_path) {
   // A search (int 21h 4Eh, 4Fh) for every entry, hidden, system and directories too, into
-  // a transfer area of the program's own (1Ah).
-  unsigned char area[43] = {};
+  // a transfer area of the program's own (1Ah), which stays DOS's transfer area.
+  static unsigned char area[43];
   Registers set{.ax = 0x1a00, .dx = offset_of(area)};
   call_dos(set);
   const std::string pattern = join_dos_path(dos_path, "*.*");
