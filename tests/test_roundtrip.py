@@ -25,16 +25,21 @@ ROUND_TRIPS = [
 
 
 class RoundTrip(ScratchTestCase):
+    def split_and_build(self, letters, menu):
+        """The menu file that a split of `menu` with `letters` builds again, in a fresh
+        scratch directory."""
+        self.setUp()
+        split = self.run_brivel([letters, "-f", "MENU.TXT", "-d", "OUT"],
+                                {"MENU.TXT": menu, "OUT": None})
+        self.assertEqual(split.code, 0, split)
+        built = self.run_brivel(["-bm", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"])
+        self.assertEqual(built.code, 0, built)
+        return built.files["NEW.MNU"]
+
     def test_split_and_build_again(self):
         for letters, rebuilt in ROUND_TRIPS:
             with self.subTest(letters):
-                self.setUp()
-                split = self.run_brivel([letters, "-f", "MENU.TXT", "-d", "OUT"],
-                                        {"MENU.TXT": MENU, "OUT": None})
-                self.assertEqual(split.code, 0, split)
-                built = self.run_brivel(["-bm", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"])
-                self.assertEqual(built.code, 0, built)
-                self.assertEqual(built.files["NEW.MNU"], crlf(b"".join(rebuilt)))
+                self.assertEqual(self.split_and_build(letters, MENU), crlf(b"".join(rebuilt)))
 
     def test_only_gmi_gives_the_example_back_byte_for_byte(self):
         # The example menu file, CR LF: -gmi gives it back whole; the other ways give back
@@ -43,13 +48,7 @@ class RoundTrip(ScratchTestCase):
             menu = f.read()
         for letters, whole in [("-gs", False), ("-gsi", False), ("-gm", False), ("-gmi", True)]:
             with self.subTest(letters):
-                self.setUp()
-                split = self.run_brivel([letters, "-f", "MENU.TXT", "-d", "OUT"],
-                                        {"MENU.TXT": menu, "OUT": None})
-                self.assertEqual(split.code, 0, split)
-                built = self.run_brivel(["-bm", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"])
-                self.assertEqual(built.code, 0, built)
-                self.assertEqual(built.files["NEW.MNU"] == menu, whole)
+                self.assertEqual(self.split_and_build(letters, menu) == menu, whole)
 
 
 if __name__ == "__main__":
