@@ -2,8 +2,8 @@
 # Measures brivel's split and build against the standard tools on the same files, side
 # by side in one run: `brivel -gso` against csplit cutting the menu file at its submenu
 # headers, and `brivel -bmo` against cat joining the same pieces in the structure file's
-# order; then the peak memory of each brivel run. Prints the table of the README's
-# Performance section and writes it to build/bench/results.md. With --floor it measures
+# order; then the peak memory of each brivel run. Prints the table of doc/PERFORMANCE.md
+# and writes it to build/bench/results.md. With --floor it measures
 # instead the split and the build against their floors on four shapes of menu file
 # (bench/floor.py; a few minutes) and writes build/bench/floor-results.md. The working
 # files (some GB in build/bench-work) are removed when it ends, unless --keep is given.

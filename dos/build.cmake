@@ -14,27 +14,39 @@ add_custom_command(TARGET brivel POST_BUILD
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/mz_header.py $<TARGET_FILE:brivel> ${exe}
   VERBATIM)
 
-# The package: APPINFO\BRIVEL.LSM, BIN\BRIVEL.EXE, DOC\BRIVEL\BRIVEL.TXT (the manual page
-# as plain text) and DOC\BRIVEL\LICENSE.TXT, all DOS text files but the program.
+# The package: APPINFO\BRIVEL.LSM, BIN\BRIVEL.EXE, and in DOC\BRIVEL the DOS manual as
+# plain text (BRIVEL.TXT, made from the manual page), the quick start (README.TXT), the
+# example menu file (MENU.TXT) and the licence (LICENSE.TXT), all DOS text files but the
+# program.
 find_program(BRIVEL_GROFF groff REQUIRED)
 find_program(BRIVEL_ZIP zip REQUIRED)
 set(tree ${PROJECT_BINARY_DIR}/package)
 set(zip ${PROJECT_BINARY_DIR}/brivel-${PROJECT_VERSION}-dos.zip)
 set(dos_text ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BRIVEL.LSM.in ${PROJECT_BINARY_DIR}/BRIVEL.LSM @ONLY)
+# Each text of the package: its place in the tree, then its source.
+set(texts APPINFO/BRIVEL.LSM ${PROJECT_BINARY_DIR}/BRIVEL.LSM
+          DOC/BRIVEL/README.TXT ${PROJECT_SOURCE_DIR}/doc/README-dos.txt
+          DOC/BRIVEL/MENU.TXT ${PROJECT_SOURCE_DIR}/examples/MENU.TXT
+          DOC/BRIVEL/LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
+set(text_commands)
+set(text_sources)
+while(texts)
+  list(POP_FRONT texts place source)
+  list(APPEND text_commands COMMAND ${CMAKE_COMMAND} -DINPUT=${source}
+       -DOUTPUT=${tree}/${place} -P ${dos_text})
+  list(APPEND text_sources ${source})
+endwhile()
 add_custom_command(OUTPUT ${zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${tree} ${zip}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${tree}/APPINFO ${tree}/BIN ${tree}/DOC/BRIVEL
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_BINARY_DIR}/BRIVEL.LSM
-          -DOUTPUT=${tree}/APPINFO/BRIVEL.LSM -P ${dos_text}
+  ${text_commands}
   COMMAND ${CMAKE_COMMAND} -E copy ${exe} ${tree}/BIN/BRIVEL.EXE
   COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/doc/brivel.1
-          -DOUTPUT=${tree}/DOC/BRIVEL/BRIVEL.TXT -DGROFF=${BRIVEL_GROFF} -P ${dos_text}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/LICENSE
-          -DOUTPUT=${tree}/DOC/BRIVEL/LICENSE.TXT -P ${dos_text}
+          -DOUTPUT=${tree}/DOC/BRIVEL/BRIVEL.TXT -DGROFF=${BRIVEL_GROFF} -DHOST=dos
+          -P ${dos_text}
   COMMAND ${CMAKE_COMMAND} -E chdir ${tree} ${BRIVEL_ZIP} -q -X -r ${zip} APPINFO BIN DOC
-  DEPENDS brivel ${PROJECT_BINARY_DIR}/BRIVEL.LSM ${PROJECT_SOURCE_DIR}/doc/brivel.1
-          ${PROJECT_SOURCE_DIR}/LICENSE ${dos_text}
+  DEPENDS brivel ${text_sources} ${PROJECT_SOURCE_DIR}/doc/brivel.1 ${dos_text}
   VERBATIM)
 add_custom_target(dos_package ALL DEPENDS ${zip})
 

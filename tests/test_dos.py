@@ -13,8 +13,8 @@ import unittest
 import zipfile
 
 import dos_runner
-from harness import (BANNER, BRIVEL, DOS, Result, ScratchTestCase, as_text, crlf, exit_code,
-                     exit_line, given_files, read_files, write_files)
+from harness import (BANNER, BRIVEL, DOS, SOURCE, Result, ScratchTestCase, as_text, crlf,
+                     exit_code, exit_line, given_files, read_files, write_files)
 
 LINUX = os.environ.get("BRIVEL_LINUX")
 ZIP = os.environ.get("BRIVEL_DOS_ZIP")
@@ -285,7 +285,7 @@ class Package(unittest.TestCase):
     """The zip in the layout of a FreeDOS package."""
 
     NAMES = ["APPINFO/BRIVEL.LSM", "BIN/BRIVEL.EXE", "DOC/BRIVEL/BRIVEL.TXT",
-             "DOC/BRIVEL/LICENSE.TXT"]
+             "DOC/BRIVEL/LICENSE.TXT", "DOC/BRIVEL/MENU.TXT", "DOC/BRIVEL/README.TXT"]
 
     def setUp(self):
         with zipfile.ZipFile(ZIP) as archive:
@@ -296,6 +296,8 @@ class Package(unittest.TestCase):
         self.assertEqual(sorted(self.files), self.NAMES)
         with open(BRIVEL, "rb") as f:
             self.assertEqual(self.files["BIN/BRIVEL.EXE"], f.read())
+        with open(os.path.join(SOURCE, "examples", "MENU.TXT"), "rb") as f:
+            self.assertEqual(self.files["DOC/BRIVEL/MENU.TXT"], f.read())
 
     def test_the_texts_are_plain_ascii_with_cr_lf(self):
         for name in self.NAMES:
@@ -318,8 +320,39 @@ class Package(unittest.TestCase):
             self.assertIn(field, fields)
         self.assertIn("Version:        1.0", lines)
 
-    def test_the_manual_names_the_dos_program(self):
-        self.assertIn(b"On DOS", self.files["DOC/BRIVEL/BRIVEL.TXT"])
+    def test_the_manual_is_the_dos_manual(self):
+        manual = self.files["DOC/BRIVEL/BRIVEL.TXT"]
+        self.assertIn(b"\r\nON DOS\r\n", manual)
+        self.assertNotIn(b"ON WINDOWS", manual)
+        self.assertNotIn(b"DOS PATHS ON THE HOST", manual)
+        self.assertIn(b"\r\n    C:\\MENUS>brivel -gl -f MENU.TXT\r\n", manual)
+
+    @unittest.skipUnless(DOS, "BRIVEL.EXE in DOSBox: make test-dos")
+    def test_the_manual_examples_end_with_errorlevel_0(self):
+        # Each command of the EXAMPLES, in order, beside the example menu file.
+        prompt = "    C:\\MENUS>brivel"
+        commands = [line[len(prompt):] for line in
+                    self.files["DOC/BRIVEL/BRIVEL.TXT"].decode("ascii").split("\r\n")
+                    if line.startswith(prompt)]
+        self.assertGreaterEqual(len(commands), 6)
+        lines = []
+        for number, words in enumerate(commands):
+            lines.append(("D:\\BRIVEL.EXE%s > NUL" % words).encode())
+            lines.append(b"if errorlevel 1 echo %d>>D:\\FAILED" % number)
+        scratch = tempfile.mkdtemp(prefix="brivel-examples-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        write_files(scratch, {"MENU.TXT": self.files["DOC/BRIVEL/MENU.TXT"]})
+        left = dos_runner.run_batch(BRIVEL, lines, scratch)
+        # (DOSBox makes the file of a redirection even where the IF does not hold.)
+        self.assertEqual([commands[int(n)] for n in left.get("FAILED", b"").split()], [])
+        # The build after -gmio gave the menu file back byte for byte.
+        self.assertEqual(read_files(scratch)["NEW.MNU"], self.files["DOC/BRIVEL/MENU.TXT"])
+
+    def test_the_quick_start_names_the_place_of_the_program_and_the_path_step(self):
+        readme = self.files["DOC/BRIVEL/README.TXT"]
+        for step in (b"C:\\BRIVEL\\BIN\\BRIVEL.EXE", b"SET PATH=%PATH%;C:\\BRIVEL\\BIN",
+                     b"C:\\MENUS>brivel -bm NEW.MNU -f OUT\\MENU.STR -d OUT"):
+            self.assertIn(step, readme)
 
 
 if __name__ == "__main__":

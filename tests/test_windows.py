@@ -166,6 +166,29 @@ class TheZip(ScratchTestCase):
         self.assertEqual(done.stderr.count(b"Menu build completed for"), 2, done.stderr)
         self.assertIn("NEW.MNU", os.listdir(self.path("My menus")))
 
+    def test_the_manual_examples_run_in_cmd_as_written(self):
+        # Every command of the manual's EXAMPLES, in order, beside the example menu file,
+        # typed into the Command Prompt with standard input from NUL; each must end with
+        # errorlevel 0.
+        prompt = "    C:\\menus>"
+        section = self.document("brivel.txt").decode().split("\r\nEXAMPLES\r\n")[1]
+        section = re.split(r"\r\n(?=[A-Z])", section)[0]
+        commands = [line[len(prompt):] for line in section.split("\r\n") if line.startswith(prompt)]
+        self.assertGreaterEqual(len(commands), 6)
+        shutil.copy(os.path.join(self.folder, "MENU.TXT"), self.dir)
+        batch = ["@echo off"] + ["%s <NUL\r\nif errorlevel 1 echo failed: %s& exit /b 1" % (
+            command, command) for command in commands]
+        write_files(self.dir, {"EXAMPLES.BAT": "\r\n".join(batch) + "\r\n"})
+        done = subprocess.run([PROGRAM[0], "cmd", "/c", "EXAMPLES.BAT"], cwd=self.dir,
+                              env=dict(os.environ, WINEPATH=full_path(self.folder).decode()),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(done.stderr.count(b"Menu build completed for"),
+                         sum(1 for command in commands if command.startswith("brivel -bm")))
+        # The build after -gmio gave the menu file back byte for byte, as the manual says.
+        self.assertEqual(read_files(self.dir)["NEW.MNU"], self.document("MENU.TXT"))
+        self.assertIn("MENU COPY.TXT", os.listdir(self.dir))
+
     def test_the_manual_splits_no_word(self):
         manual = self.document("brivel.txt").decode("ascii")
         # Without hyphenation, no line ends inside a word.
