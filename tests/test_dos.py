@@ -126,7 +126,9 @@ class SmallModel(DosTestCase):
                  ["-bmo", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"]]
         for args in steps:
             with self.subTest(" ".join(args)):
-                dos = self.run_dos(args, files, timeout=120)
+                # DOSBox reads a directory again after each rename: a re-split, which puts
+                # each of its 4,000 pieces in place by a rename, takes minutes there.
+                dos = self.run_dos(args, files, timeout=900)
                 linux = self.run_linux(args, files)
                 self.assertEqual(dos.code, 0, dos.stderr[-300:])
                 self.assert_same(dos, linux)
