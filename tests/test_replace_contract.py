@@ -25,6 +25,8 @@ HOST = {
     # Symbolic links, link loops among them, and hard links (under wine the links of the
     # Linux file system, which it follows).
     "symbolic links": not DOS,
+    # A link that leads to itself, which wine takes for no file at all.
+    "link loops": POSIX,
     "hard links": POSIX,
     # A file's protection that the run must respect: the read-only attribute of DOS and
     # Windows, the permission bits on POSIX (which root may override, as "wt" does).
@@ -217,7 +219,7 @@ class ReplaceContract(ScratchTestCase):
                 self.assertEqual(done.files, dict(operation.inputs, **operation.others,
                                                   **{"real/OLD": operation.written}))
 
-    @needs("symbolic links")
+    @needs("link loops")
     def test_a_link_loop_stands_there_and_fails_at_the_open(self):
         for operation in OPERATIONS:
             with self.subTest(operation.name):

@@ -117,13 +117,31 @@ class WholeSet(ScratchTestCase):
         self.assertFalse(temporary_files(files))
         self.assertEqual(files["P/APPS.mnu"], crlf("again\n"))
 
+    @not_on_dos("a standard output of the program's own")
+    def test_a_piece_that_is_standard_output_is_written_through_the_stream(self):
+        self.split(MENU)
+        with open(self.path("P/APPS.mnu"), "wb") as output:
+            done = subprocess.run(PROGRAM + ["-gso", "-f", "MENU.TXT", "-d", "P"], cwd=self.dir,
+                                  stdin=subprocess.DEVNULL, stdout=output,
+                                  stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(self.path("P/APPS.mnu"), "rb") as written:
+            text = written.read()
+        # The piece follows what the run wrote before it, and the later lines follow it.
+        before, piece, after = text.partition(b"apps\r\n")
+        self.assertIn(b"Writing submenu file: P\\APPS.mnu.", before)
+        self.assertEqual(piece, b"apps\r\n")
+        self.assertIn(b"UTILS.mnu", after)
+        self.assertNotIn(b"\0", text)
+        self.assertFalse(temporary_files(read_files(self.dir)))
+
     def pieces(self, directory):
         """The files in `directory`, named as if they were in P."""
         prefix = directory + "/"
         return {"P/" + k[len(prefix):]: v for k, v in read_files(self.dir).items()
                 if k.startswith(prefix)}
 
-    @not_on_dos("signals at random times")
+    @posix_only("signals at random times")
     def test_a_resplit_stopped_at_any_time_leaves_one_whole_set(self):
         old_menu, new_menu = many_submenus(1500, 40), many_submenus(1600, 41)
         self.split(old_menu)
