@@ -126,8 +126,11 @@ Status write_generated(GeneratedFile& target, std::string_view text) {
   return target.file.write(text) ? status::kSuccess : report_write_error(target);
 }
 
-Status close_generated(GeneratedFile& target) {
-  switch (target.file.commit()) {
+namespace {
+
+/// The status of a commit of `target` that ended as `result`, reported where it failed.
+Status commit_status(WriterCommit result, const GeneratedFile& target) {
+  switch (result) {
     case WriterCommit::kCommitted:
       return status::kSuccess;
     case WriterCommit::kStandardOutputFailed:
@@ -138,20 +141,18 @@ Status close_generated(GeneratedFile& target) {
   return report_write_error(target);
 }
 
-namespace {
-
 /// The pieces put in place right before the structure file, with the stops held.
 class PiecesInPlace final : public CommitStep {
  public:
   explicit PiecesInPlace(FileSet& pieces) : pieces_(pieces) {}
   bool take() override {
     result = pieces_.commit();
-    taken = true;
     return result.committed;
   }
+  /// True when a piece's replacement failed.
+  bool failed() const { return !result.failed.empty(); }
 
   SetCommit result;
-  bool taken = false;
 
  private:
   FileSet& pieces_;
@@ -167,6 +168,10 @@ Status report_piece_commit_failure(const SetCommit& result) {
 
 }  // namespace
 
+Status close_generated(GeneratedFile& target) {
+  return commit_status(target.file.commit(), target);
+}
+
 Status commit_split(Generation& run) {
   if (const Status closed = close_generated(run.piece); closed != status::kSuccess) return closed;
   if (!run.pieces) return close_generated(run.structure);
@@ -175,18 +180,11 @@ Status commit_split(Generation& run) {
   if (!run.structure.file.flush()) return report_write_error(run.structure);
   if (!flush_output()) return report_standard_output_failure(status::kGenerateStandardOutputError);
   PiecesInPlace pieces(*run.pieces);
-  switch (run.structure.file.commit(&pieces)) {
-    case WriterCommit::kCommitted:
-      return status::kSuccess;
-    case WriterCommit::kStandardOutputFailed:
-      return report_standard_output_failure(status::kGenerateStandardOutputError);
-    case WriterCommit::kWriteFailed:
-      break;
-  }
-  if (pieces.taken && !pieces.result.committed && !pieces.result.failed.empty()) {
+  const WriterCommit committed = run.structure.file.commit(&pieces);
+  if (committed == WriterCommit::kWriteFailed && pieces.failed()) {
     return report_piece_commit_failure(pieces.result);
   }
-  return report_write_error(run.structure);
+  return commit_status(committed, run.structure);
 }
 
 StructureNames::StructureNames(Generation& run) : run_(run) {
