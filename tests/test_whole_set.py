@@ -12,8 +12,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (PROGRAM, STOPPING_SIGNALS, ScratchTestCase, crlf, exit_code, not_on_dos,
-                     posix_only, read_files)
+from harness import (PROGRAM, STOPPING_SIGNALS, WINDOWS, ScratchTestCase, crlf, exit_code,
+                     not_on_dos, posix_only, read_files)
 
 MENU = b"intro\n***MAIN front\n**APPS programs\napps\n**UTILS tools\nutils\n"
 # The menu after an edit: a submenu changed, one added, one named as the menu file below.
@@ -120,16 +120,22 @@ class WholeSet(ScratchTestCase):
     @not_on_dos("a standard output of the program's own")
     def test_a_piece_that_is_standard_output_is_written_through_the_stream(self):
         self.split(MENU)
-        with open(self.path("P/APPS.mnu"), "wb") as output:
-            done = subprocess.run(PROGRAM + ["-gso", "-f", "MENU.TXT", "-d", "P"], cwd=self.dir,
-                                  stdin=subprocess.DEVNULL, stdout=output,
-                                  stderr=subprocess.PIPE, timeout=60)
+        args = ["-gso", "-f", "MENU.TXT", "-d", "P"]
+        if WINDOWS:
+            # The Command Prompt makes the redirection, as a user's would.
+            line = " ".join([PROGRAM[-1]] + args) + " > P\\APPS.mnu"
+            done = subprocess.run([PROGRAM[0], "cmd", "/c", line], cwd=self.dir,
+                                  capture_output=True, timeout=60)
+        else:
+            with open(self.path("P/APPS.mnu"), "wb") as output:
+                done = subprocess.run(PROGRAM + args, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                      stdout=output, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         with open(self.path("P/APPS.mnu"), "rb") as written:
             text = written.read()
         # The piece follows what the run wrote before it, and the later lines follow it.
         before, piece, after = text.partition(b"apps\r\n")
-        self.assertIn(b"Writing submenu file: P\\APPS.mnu.", before)
+        self.assertIn(b"Writing submenu file: P\\APPS.mnu.", before, text)
         self.assertEqual(piece, b"apps\r\n")
         self.assertIn(b"UTILS.mnu", after)
         self.assertNotIn(b"\0", text)
