@@ -80,8 +80,10 @@ class LimitedData(MemoryTestCase):
 class SmallModelHeap(MemoryTestCase):
     def test_a_split_that_needs_more_than_the_heap_ends_in_order(self):
         write_files(self.dir, {"MENU.TXT": menu(12000), "OUT/MENU.str": OLD_STRUCTURE})
+        # Every piece is a temporary file beside the old structure file, and DOSBox takes
+        # its time to remove thousands of them again.
         done = dos_runner.run(BRIVEL, [b"-gso", b"-f", b"MENU.TXT", b"-d", b"OUT"], self.dir,
-                              timeout=120)
+                              timeout=600)
         self.assert_in_order(as_text(done.stderr), done.code, read_files(self.dir))
 
 
