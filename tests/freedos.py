@@ -43,10 +43,14 @@ def missing():
     return "no %s" % ", ".join(lacking) if lacking else None
 
 
-def configuration():
-    """The diskette's own CONFIG.SYS."""
-    return subprocess.run(["mtype", "-i", DISKETTE, "::CONFIG.SYS"], env=MTOOLS,
-                          stdin=subprocess.DEVNULL, capture_output=True, check=True).stdout
+def configuration(settings):
+    """The diskette's own CONFIG.SYS with BREAK=OFF, MS-DOS's default (so that DOS takes a
+    Ctrl-C typed ahead only where a program reads or writes the console, never between
+    the programs of a batch file), and then the lines `settings`, which may override it."""
+    own = subprocess.run(["mtype", "-i", DISKETTE, "::CONFIG.SYS"], env=MTOOLS,
+                         stdin=subprocess.DEVNULL, capture_output=True, check=True).stdout
+    lines = own.rstrip(b"\r\n\x1a").split(b"\r\n") + [s.encode() for s in ["BREAK=OFF", *settings]]
+    return b"".join(line + b"\r\n" for line in lines)
 
 
 def mtools(*command):
@@ -159,24 +163,23 @@ def autoexec():
     return b"@echo off\r\nC:\r\nCALL D:\\T.BAT\r\nD:\\QUIT.COM\r\n"
 
 
-def boot(cwd, drive_d, batch, timeout, config=None, empty_b=False, during=None):
+def boot(cwd, drive_d, batch, timeout, settings=(), empty_b=False, during=None):
     """Boots FreeDOS with the directory `cwd` as drive C: (and copied back into it after)
-    and the files `drive_d` (name -> bytes) on drive D:, which also holds QUIT.COM from
-    `tools`; AUTOEXEC.BAT calls D:\\T.BAT, the bytes `batch`. With `config` as CONFIG.SYS,
-    with an empty diskette drive B: when `empty_b`; `during` is called with the Monitor
-    while the session runs. The files left on D:."""
+    and the files `drive_d` (name -> bytes, QUIT.COM among them) on drive D:; AUTOEXEC.BAT
+    calls D:\\T.BAT, the bytes `batch`. CONFIG.SYS ends with the lines `settings`
+    (configuration); an empty diskette drive B: is there when `empty_b`; `during` is
+    called with the Monitor while the session runs. The files left on D:."""
     scratch = tempfile.mkdtemp(prefix="brivel-freedos-")
     qemu = None
     try:
         diskette = os.path.join(scratch, "A.IMG")
         shutil.copyfile(DISKETTE, diskette)
         os.chmod(diskette, 0o644)
-        scripts = {"AUTOEXEC.BAT": autoexec(), "CONFIG.SYS": config}
+        scripts = {"AUTOEXEC.BAT": autoexec(), "CONFIG.SYS": configuration(settings)}
         for name, text in scripts.items():
-            if text is not None:
-                with open(os.path.join(scratch, name), "wb") as f:
-                    f.write(text)
-                mtools("mcopy", "-o", "-i", diskette, os.path.join(scratch, name), "::")
+            with open(os.path.join(scratch, name), "wb") as f:
+                f.write(text)
+            mtools("mcopy", "-o", "-i", diskette, os.path.join(scratch, name), "::")
         d_files = os.path.join(scratch, "D")
         os.makedirs(d_files)
         for name, content in dict(drive_d, **{"T.BAT": batch}).items():

@@ -118,19 +118,19 @@ class FreeDosTestCase(unittest.TestCase):
 
 
 class Interrupt(FreeDosTestCase):
-    """A Ctrl-C or a Ctrl-Break typed while a split writes its pieces: DOS finds it as
-    the program writes to the console and calls int 23h; the run ends in order and the
-    old set stays as it was."""
+    """A Ctrl-C or a Ctrl-Break typed while a split writes its pieces: DOS finds it as the
+    program writes to the console (with BREAK=ON at any call) and calls int 23h; the run
+    ends in order and the old set stays as it was."""
 
     def test_a_stop_in_the_middle_of_a_split_keeps_the_old_set(self):
         files = {"MENU.TXT": many_pieces(600), "OUT/MENU.STR": b"old structure\r\n",
                  "OUT/P0000100.MNU": b"old piece\r\n", "OUT/P0000500.MNU": b"old piece\r\n"}
-        for key in ("ctrl-c", "ctrl-pause"):
-            with self.subTest(key):
+        words = [b"-gso", b"-f", b"MENU.TXT", b"-d", b"OUT"]
+        for key, setting in (("ctrl-c", "BREAK=OFF"), ("ctrl-pause", "BREAK=ON")):
+            with self.subTest(key=key, setting=setting):
                 shutil.rmtree(self.dir)
                 os.makedirs(self.dir)
                 write_files(self.dir, files)
-                words = [b"-gso", b"-f", b"MENU.TXT", b"-d", b"OUT"]
 
                 def stop(monitor):
                     # Standard output is the screen: the key goes once pieces are written.
@@ -138,7 +138,7 @@ class Interrupt(FreeDosTestCase):
                     monitor.sendkey(key)
 
                 left = self.boot([dos_runner.run_line(words, on_screen=True)], timeout=300,
-                                 during=stop)
+                                 settings=[setting], during=stop)
                 done = dos_runner.finished(left, words)
                 errors = as_text(done.stderr)
                 self.assertTrue(errors.startswith(BANNER) and errors.endswith(TERMINATED), errors)
@@ -187,7 +187,7 @@ class StandardStreamThroughTheTable(FreeDosTestCase):
              ("a piece", ["-gso", "-f", "MENU.TXT"], OLD_SET, "> LOG.MNU"),
              ("the structure file", ["-gso", "-f", "MENU.TXT"], OLD_SET, "> MENU.STR")]
 
-    def run_redirected(self, config=None):
+    def run_redirected(self, settings=()):
         """Runs every case at COMMAND.COM in one session: standard input the null device,
         standard output the case's redirect; each case's errorlevel and files."""
         self.case_dirs([files for _, _, files, _ in self.CASES])
@@ -196,7 +196,7 @@ class StandardStreamThroughTheTable(FreeDosTestCase):
             lines += [b"cd \\R%d" % number,
                       b"D:\\BRIVEL.EXE %s < NUL %s" % (" ".join(words).encode(), redirect.encode())]
             lines += errorlevel_lines(b"LEVEL.%d" % number)
-        left = self.boot(lines, config=config)
+        left = self.boot(lines, settings=settings)
         return [(recorded_errorlevel(left, "LEVEL.%d" % number), self.case_files(number))
                 for number in range(1, len(self.CASES) + 1)]
 
@@ -216,8 +216,7 @@ class StandardStreamThroughTheTable(FreeDosTestCase):
         self.assert_as_on_linux(self.run_redirected())
 
     def test_with_version_3_30_in_config_sys(self):
-        config = freedos.configuration().rstrip(b"\r\n") + b"\r\nVERSION=3.30\r\n"
-        self.assert_as_on_linux(self.run_redirected(config))
+        self.assert_as_on_linux(self.run_redirected(["VERSION=3.30"]))
 
 
 PROMPT = re.compile(rb"^ +C:\\MENUS>(brivel .*?)\s*$", re.MULTILINE)
