@@ -163,12 +163,13 @@ def autoexec():
     return b"@echo off\r\nC:\r\nCALL D:\\T.BAT\r\nD:\\QUIT.COM\r\n"
 
 
-def boot(cwd, drive_d, batch, timeout, settings=(), empty_b=False, during=None):
-    """Boots FreeDOS with the directory `cwd` as drive C: (and copied back into it after)
-    and the files `drive_d` (name -> bytes, QUIT.COM among them) on drive D:; AUTOEXEC.BAT
-    calls D:\\T.BAT, the bytes `batch`. CONFIG.SYS ends with the lines `settings`
-    (configuration); an empty diskette drive B: is there when `empty_b`; `during` is
-    called with the Monitor while the session runs. The files left on D:."""
+def boot(cwd, drive_d, batch, timeout, drives=None, settings=(), empty_b=False, during=None):
+    """Boots FreeDOS with the directory `cwd` as drive C:, the files `drive_d` (name ->
+    bytes, QUIT.COM among them) on drive D: and each directory of `drives` (E and F: a
+    path) as its drive, a hard disk each; afterwards each directory holds what its drive
+    holds. AUTOEXEC.BAT calls D:\\T.BAT, the bytes `batch`. CONFIG.SYS ends with the lines
+    `settings` (configuration); an empty diskette drive B: is there when `empty_b`;
+    `during` is called with the Monitor while the session runs. The files left on D:."""
     scratch = tempfile.mkdtemp(prefix="brivel-freedos-")
     qemu = None
     try:
@@ -185,8 +186,12 @@ def boot(cwd, drive_d, batch, timeout, settings=(), empty_b=False, during=None):
         for name, content in dict(drive_d, **{"T.BAT": batch}).items():
             with open(os.path.join(d_files, name), "wb") as f:
                 f.write(content)
+        # DOS gives the hard disks' partitions their letters in the order of the disks.
+        directories = dict([("c", cwd), ("d", d_files)] + sorted((drives or {}).items()))
+        if list(directories) != ["c", "d", "e", "f"][:len(directories)]:
+            raise ValueError("the drives of a session are C: to F:, in order: %r" % drives)
         disks = {}
-        for drive, directory in (("c", cwd), ("d", d_files)):
+        for drive, directory in directories.items():
             disks[drive] = os.path.join(scratch, drive.upper() + ".IMG")
             make_disk(disks[drive])
             fill_disk(disks[drive], directory)
@@ -213,8 +218,8 @@ def boot(cwd, drive_d, batch, timeout, settings=(), empty_b=False, during=None):
             monitor.close()
         if code != QUIT:
             raise RuntimeError("qemu ended with %d: %s" % (code, qemu.stderr.read().decode()))
-        empty_disk_into(disks["c"], cwd)
-        empty_disk_into(disks["d"], d_files)
+        for drive, directory in directories.items():
+            empty_disk_into(disks[drive], directory)
         left = {}
         for name in os.listdir(d_files):
             path = os.path.join(d_files, name)
