@@ -54,8 +54,10 @@ def configuration(settings):
 
 
 def mtools(*command):
-    subprocess.run(command, env=MTOOLS, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.PIPE, check=True)
+    done = subprocess.run(command, env=MTOOLS, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    if done.returncode:
+        raise RuntimeError("%s: %s" % (" ".join(command), done.stderr.decode().strip()))
 
 
 def chs(sector):
@@ -196,20 +198,25 @@ def boot(cwd, drive_d, batch, timeout, drives=None, settings=(), empty_b=False, 
             make_disk(disks[drive])
             fill_disk(disks[drive], directory)
         monitor_path = os.path.join(scratch, "monitor")
-        command = [QEMU, "-display", "none", "-m", "16", "-no-reboot", "-nic", "none",
-                   "-drive", "file=%s,if=floppy,format=raw" % diskette]
+        # No devices but those named: no network card, no CD-ROM drive in an IDE place.
+        command = [QEMU, "-nodefaults", "-vga", "std", "-display", "none", "-m", "16",
+                   "-no-reboot", "-drive", "file=%s,if=floppy,format=raw" % diskette]
         if empty_b:
             command += ["-drive", "if=floppy,index=1"]
-        for drive, image in disks.items():
+        for place, (drive, image) in enumerate(disks.items()):
             command += ["-drive", "file=%s,if=none,id=%s,format=raw" % (image, drive),
-                        "-device", "ide-hd,drive=%s,cyls=%d,heads=%d,secs=%d" % (
-                            drive, CYLINDERS, HEADS, SECTORS)]
+                        "-device", "ide-hd,drive=%s,bus=ide.%d,unit=%d,cyls=%d,heads=%d,secs=%d"
+                        % (drive, place // 2, place % 2, CYLINDERS, HEADS, SECTORS)]
         command += ["-boot", "a", "-device", "isa-debug-exit,iobase=0x501,iosize=2",
                     "-monitor", "unix:%s,server,nowait" % monitor_path,
                     "-serial", "none", "-parallel", "none"]
         qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
-        monitor = Monitor(monitor_path, timeout)
+        try:
+            monitor = Monitor(monitor_path, timeout)
+        except OSError:
+            qemu.wait()
+            raise RuntimeError("qemu did not start: %s" % qemu.stderr.read().decode()) from None
         try:
             if during:
                 during(monitor)

@@ -228,6 +228,7 @@ class StandardStreamName(DosTestCase):
                 self.assertIn(b"menu file", files["LOG.TXT"])
 
 
+@dos_runner.dosbox_only("no FAT disk holds two names that differ in case alone")
 class KeptCopy(DosTestCase):
     def test_a_rename_that_fails_after_the_delete_keeps_the_new_text_and_names_it(self):
         # DOS renames onto no existing name, so the old file goes first. Two files that
