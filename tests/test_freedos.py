@@ -15,8 +15,8 @@ import unittest
 import zipfile
 
 import dos_runner
-from harness import (BANNER, BRIVEL, DOS, SOURCE, CaseBlindFiles, Result, as_text, exit_code,
-                     given_files, read_files, write_files)
+from harness import (BANNER, BRIVEL, DOS, SOURCE, CaseBlindFiles, Result, ScratchTestCase,
+                     as_text, exit_code, given_files, read_files, write_files)
 
 FREEDOS = DOS and dos_runner.MACHINE == "freedos"
 if FREEDOS:
@@ -60,13 +60,7 @@ def all_but(files, name):
 
 
 @unittest.skipUnless(FREEDOS, "BRIVEL.EXE on the FreeDOS kernel: make test-freedos")
-class FreeDosTestCase(unittest.TestCase):
-    maxDiff = None
-
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="brivel-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-
+class FreeDosTestCase(ScratchTestCase):
     def case_dirs(self, cases):
         """A directory of C: for each case, R1, R2 ..., with the case's files."""
         for number, files in enumerate(cases, 1):
