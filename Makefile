@@ -80,7 +80,10 @@ test-dos: release
 # The same tables, the comparison with the Linux build and the cases that only a real DOS
 # kernel shows, on the FreeDOS kernel in qemu, booted from a copy of the FreeDOS boot
 # diskette BRIVEL_FREEDOS (tests/freedos.py). Skipped, with a line that says why, where
-# the diskette is missing or qemu cannot be had; the last line gives the time taken.
+# the diskette is missing or qemu cannot be had; the last line gives the time taken. A
+# failed test runs once more: now and then (about one boot in a few hundred) the kernel
+# stops at boot on a disk that mtools has just made ("Bad FAT index"); a fault of ours
+# fails both times.
 BRIVEL_FREEDOS ?= $(abspath ../shared/freedos/FDBOOT.IMG)
 test-freedos: release
 	@$(SETUP) build test dos
@@ -98,7 +101,8 @@ freedos-tables:
 	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
 	cmake --build $(BUILD)/dos -j $(JOBS)
 	@start=$$(date +%s); \
-	cd $(BUILD)/dos && BRIVEL_FREEDOS='$(BRIVEL_FREEDOS)' ctest --output-on-failure -j $(JOBS) -L freedos; \
+	cd $(BUILD)/dos && BRIVEL_FREEDOS='$(BRIVEL_FREEDOS)' ctest --output-on-failure -j $(JOBS) -L freedos \
+	  --repeat until-pass:2; \
 	status=$$?; echo "test-freedos: $$(( $$(date +%s) - start )) s on the FreeDOS kernel"; exit $$status
 
 # The Debian package, $(BUILD)/release/brivel_<version>_<arch>.deb.
