@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all setup demo test release package install uninstall clean windows test-windows \
-        dos test-dos
+        dos test-dos test-freedos
 
 all: release
 
@@ -75,7 +75,35 @@ test-dos: release
 	$(DOS_BUILD) -S . -B $(BUILD)/dos -DCMAKE_BUILD_TYPE=Release \
 	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
 	cmake --build $(BUILD)/dos -j $(JOBS)
-	cd $(BUILD)/dos && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/dos && ctest --output-on-failure -j $(JOBS) -LE freedos
+
+# The same tables, the comparison with the Linux build and the cases that only a real DOS
+# kernel shows, on the FreeDOS kernel in qemu, booted from a copy of the FreeDOS boot
+# diskette BRIVEL_FREEDOS (tests/freedos.py). Skipped, with a line that says why, where
+# the diskette is missing or qemu cannot be had; the last line gives the time taken. A
+# failed test runs once more: now and then (about one boot in a few hundred) the kernel
+# stops at boot on a disk that mtools has just made ("Bad FAT index"); a fault of ours
+# fails both times.
+BRIVEL_FREEDOS ?= $(abspath ../shared/freedos/FDBOOT.IMG)
+test-freedos: release
+	@$(SETUP) build test dos
+	@if [ ! -f '$(BRIVEL_FREEDOS)' ]; then \
+	  echo "test-freedos: skipped: no FreeDOS boot diskette at $(BRIVEL_FREEDOS) (BRIVEL_FREEDOS)"; \
+	elif ! { $(SETUP) freedos && command -v qemu-system-i386 && command -v mcopy; } >/dev/null; then \
+	  echo "test-freedos: skipped: no qemu, mtools or dosfstools (tools/packages.txt, group freedos)"; \
+	else \
+	  $(MAKE) --no-print-directory freedos-tables; \
+	fi
+
+.PHONY: freedos-tables
+freedos-tables:
+	$(DOS_BUILD) -S . -B $(BUILD)/dos -DCMAKE_BUILD_TYPE=Release \
+	  -DBRIVEL_LINUX=$(abspath $(BUILD)/release/brivel)
+	cmake --build $(BUILD)/dos -j $(JOBS)
+	@start=$$(date +%s); \
+	cd $(BUILD)/dos && BRIVEL_FREEDOS='$(BRIVEL_FREEDOS)' ctest --output-on-failure -j $(JOBS) -L freedos \
+	  --repeat until-pass:2; \
+	status=$$?; echo "test-freedos: $$(( $$(date +%s) - start )) s on the FreeDOS kernel"; exit $$status
 
 # The Debian package, $(BUILD)/release/brivel_<version>_<arch>.deb.
 package: release

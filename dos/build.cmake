@@ -53,7 +53,7 @@ add_custom_target(dos_package ALL DEPENDS ${zip})
 # The test tools, DOS programs of their own (dos/tools): RUN.COM runs the program with its
 # standard streams in files, KEYS.COM types keys ahead.
 find_program(BRIVEL_NASM nasm REQUIRED)
-foreach(tool run keys)
+foreach(tool run keys quit)
   string(TOUPPER ${tool} name)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.COM
     COMMAND ${BRIVEL_NASM} -f bin ${CMAKE_CURRENT_LIST_DIR}/tools/${tool}.asm
@@ -79,4 +79,15 @@ foreach(test_name ${e2e_names})
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
   set_tests_properties(e2e.test_${test_name} PROPERTIES ENVIRONMENT "${e2e_environment}"
                        TIMEOUT 900)
+endforeach()
+
+# The same tables, and the cases that only a real DOS kernel shows (test_freedos), on the
+# FreeDOS kernel in qemu (tests/freedos.py), labelled freedos: make test-freedos.
+foreach(test_name ${e2e_names} freedos)
+  add_test(NAME freedos.test_${test_name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/test_${test_name}.py -v
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+  set_tests_properties(freedos.test_${test_name} PROPERTIES
+                       ENVIRONMENT "${e2e_environment};BRIVEL_DOS_MACHINE=freedos"
+                       LABELS freedos TIMEOUT 900)
 endforeach()

@@ -1,6 +1,7 @@
-"""BRIVEL.EXE on DOS, in DOSBox (make test-dos): answers typed at the console and a Ctrl-C
-there, a split of thousands of pieces and its build in the small model, the exit codes
-as a batch file sees them, and the zip.
+"""BRIVEL.EXE on DOS, in DOSBox (make test-dos) or on the FreeDOS kernel (make
+test-freedos): answers typed at the console and a Ctrl-C there, a split of thousands of
+pieces and its build in the small model, the exit codes as a batch file sees them, and
+the zip.
 Where the Linux build's program (BRIVEL_LINUX) runs the same command, both must agree on
 every stream and every file; a console answer on DOS is the same line piped to it."""
 
@@ -33,7 +34,7 @@ def many_pieces(count):
     return b"".join(lines)
 
 
-@unittest.skipUnless(DOS, "BRIVEL.EXE in DOSBox: make test-dos")
+@unittest.skipUnless(DOS, "BRIVEL.EXE on DOS: make test-dos, make test-freedos")
 class DosTestCase(ScratchTestCase):
     def run_dos(self, args, files=None, keys=None, ahead=b"", timeout=dos_runner.TIMEOUT,
                 output_closed=False):
@@ -115,6 +116,7 @@ class TypedAnswers(DosTestCase):
                 os.makedirs(where)
 
 
+@dos_runner.dosbox_only(dos_runner.THOUSANDS_OF_FILES)
 class SmallModel(DosTestCase):
     """A split of 4,000 pieces with 8-character names fits, with option o and without,
     and builds again (test_memory: one that needs more than the heap)."""
@@ -190,6 +192,7 @@ class StandardStreamName(DosTestCase):
     FILES = {"S.str": b"***MAIN\r\n    A.mnu\r\n", "A.mnu": b"a1\r\n", "NEW.MNU": b"old\r\n",
              "MENU.TXT": many_pieces(2)}
 
+    @dos_runner.dosbox_only("its kernel tells the file of a handle (test_freedos)")
     def test_the_file_of_a_standard_stream_is_never_replaced(self):
         # RUN.COM has standard output in D:\OUT and standard error in D:\ERR. DOSBox's
         # own kernel does not tell which file a handle has open, and says the same of the
@@ -225,6 +228,7 @@ class StandardStreamName(DosTestCase):
                 self.assertIn(b"menu file", files["LOG.TXT"])
 
 
+@dos_runner.dosbox_only("no FAT disk holds two names that differ in case alone")
 class KeptCopy(DosTestCase):
     def test_a_rename_that_fails_after_the_delete_keeps_the_new_text_and_names_it(self):
         # DOS renames onto no existing name, so the old file goes first. Two files that

@@ -76,7 +76,8 @@ class LimitedData(MemoryTestCase):
         self.assertEqual(outcomes, {0, 236})
 
 
-@unittest.skipUnless(DOS, "BRIVEL.EXE in DOSBox: make test-dos")
+@unittest.skipUnless(DOS, "BRIVEL.EXE on DOS: make test-dos")
+@dos_runner.dosbox_only(dos_runner.THOUSANDS_OF_FILES)
 class SmallModelHeap(MemoryTestCase):
     def test_a_split_that_needs_more_than_the_heap_ends_in_order(self):
         write_files(self.dir, {"MENU.TXT": menu(12000), "OUT/MENU.str": OLD_STRUCTURE})

@@ -1,10 +1,10 @@
 ; KEYS.COM: types keys for the next program, as a person would. The keys are the bytes
 ; of the file D:\KEYS: a line feed is Enter, any other byte the key of that character (3
 ; is Ctrl-C, 8 Backspace, 26 Ctrl-Z). The keys before a NUL byte are typed at once, into
-; the BIOS keyboard buffer (int 16h 05h; it holds 15), before the program starts; the
-; keys after it one at a time, each when the program reads a key (int 16h 00h or 10h)
-; and none is waiting, as a person answers each question when it comes. For those
-; KEYS.COM stays resident and hooks the BIOS keyboard service. At most 512 keys.
+; the BIOS keyboard buffer (int 16h 05h; it holds 15), as the next program starts; the
+; keys after it one at a time, each when the program reads a key and none is waiting, as
+; a person answers each question when it comes. For those KEYS.COM stays resident and
+; hooks the BIOS keyboard service and DOS's console reads. At most 512 keys.
 ; Build: nasm -f bin keys.asm -o KEYS.COM
 
 bits 16
@@ -14,17 +14,61 @@ org 0x100
 start:  jmp     install
 
 old_service:    dd      0
+old_dos:        dd      0
 next_key:       dw      keys
+ahead_next:     dw      keys
+ahead_end:      dw      keys
 last_key:       dw      keys
 
-; The hook: for a read (functions 00h, 10h) from an empty buffer, the next key first;
-; then the BIOS's own service.
+; The hooks: for a read from an empty buffer, the next key first; then the service
+; itself. A read is a BIOS read (int 16h 00h, 10h) or a DOS console read (int 21h 01h,
+; 07h, 08h), as a DOS whose console waits by asking the BIOS for a key (FreeDOS) calls
+; the BIOS's read only once a key is waiting.
 service:
         cmp     ah, 0x00
         je      .feed
         cmp     ah, 0x10
         jne     .chain
-.feed:  push    ax
+.feed:  call    feed
+.chain: jmp     far [cs:old_service]
+
+dos_service:
+        cmp     ah, 0x4b
+        jne     .read
+        call    type_ahead
+        jmp     .chain
+.read:  cmp     ah, 0x01
+        je      .feed
+        cmp     ah, 0x07
+        je      .feed
+        cmp     ah, 0x08
+        jne     .chain
+.feed:  call    feed
+.chain: jmp     far [cs:old_dos]
+
+; Types the keys typed ahead, once: at the start of the next program (int 21h 4Bh), so
+; that a shell that looks for a Ctrl-C between the lines of a batch file (FreeCOM) never
+; takes one meant for the program.
+type_ahead:
+        push    ax
+        push    bx
+        push    cx
+.next:  mov     bx, [cs:ahead_next]
+        cmp     bx, [cs:ahead_end]
+        jae     .typed
+        mov     cx, [cs:bx]
+        add     word [cs:ahead_next], 2
+        mov     ah, 0x05
+        pushf
+        call    far [cs:old_service]
+        jmp     .next
+.typed: pop     cx
+        pop     bx
+        pop     ax
+        ret
+
+; Puts the next key into the BIOS keyboard buffer when that is empty.
+feed:   push    ax
         push    bx
         push    cx
         push    ds
@@ -45,7 +89,7 @@ service:
         pop     cx
         pop     bx
         pop     ax
-.chain: jmp     far [cs:old_service]
+        ret
 
 keys:   times 512 dw 0
 resident_end:
@@ -67,20 +111,18 @@ install:
         int     0x21
         mov     si, raw
         jcxz    .none
-.ahead: lodsb                           ; the keys typed at once, up to the NUL
+.ahead: lodsb                           ; the keys typed ahead, up to the NUL
         test    al, al
         jz      .later
         call    key_of
-        push    cx
-        mov     cx, ax
-        mov     ah, 0x05
-        int     0x16
-        pop     cx
+        stosw
+        mov     [ahead_end], di
+        mov     [next_key], di
         loop    .ahead
         jmp     .none
 .later: dec     cx
         jcxz    .none
-.key:   lodsb                           ; the keys typed later, into the hook's table
+.key:   lodsb                           ; the keys typed later, one at each read
         call    key_of
         stosw
         loop    .key
@@ -92,6 +134,13 @@ install:
         mov     [old_service + 2], es
         mov     dx, service
         mov     ax, 0x2516
+        int     0x21
+        mov     ax, 0x3521
+        int     0x21
+        mov     [old_dos], bx
+        mov     [old_dos + 2], es
+        mov     dx, dos_service
+        mov     ax, 0x2521
         int     0x21
         mov     dx, (resident_end - start + 0x100 + 15) / 16
         mov     ax, 0x3100

@@ -1,10 +1,11 @@
 ; RUN.COM: runs a DOS program the way the end-to-end tests need it, as DOSBox's shell
 ; cannot redirect standard error.
 ;
-;     RUN [/K] [/C] PROGRAM WORDS...
+;     RUN [/K] [/C] [/S] PROGRAM WORDS...
 ;
 ; Standard input comes from D:\IN (with /K it stays the console), standard output goes
-; to D:\OUT (with /C it is closed) and standard error to D:\ERR; PROGRAM runs with WORDS as its command tail
+; to D:\OUT (with /C it is closed, with /S it stays the console, the screen) and standard
+; error to D:\ERR; PROGRAM runs with WORDS as its command tail
 ; (int 21h 4B00h), and its exit code (int 21h 4Dh) is written to D:\CODE in decimal, with
 ; " T" and the kind of ending when it did not end by itself (1 Ctrl-C, 2 critical
 ; error, 3 resident). When the program cannot be started, D:\CODE holds "E" and DOS's
@@ -30,8 +31,15 @@ start:
         call    skip_blanks
         jmp     .option
 .close: cmp     word [si], '/C'
-        jne     .name
+        jne     .screen
         mov     byte [close_output], 1
+        add     si, 2
+        call    skip_blanks
+        jmp     .option
+.screen:
+        cmp     word [si], '/S'
+        jne     .name
+        mov     byte [keep_screen], 1
         add     si, 2
         call    skip_blanks
         jmp     .option
@@ -67,11 +75,13 @@ start:
         mov     cx, 0
         call    redirect
 .output:
+        cmp     byte [keep_screen], 1
+        je      .error
         mov     dx, output_name
         call    create
         mov     cx, 1
         call    redirect
-        mov     dx, error_name
+.error: mov     dx, error_name
         call    create
         mov     cx, 2
         call    redirect
@@ -190,6 +200,7 @@ error_name:     db      "D:\ERR", 0
 code_name:      db      "D:\CODE", 0
 keep_console:   db      0
 close_output:   db      0
+keep_screen:    db      0
 ending:         db      0
 saved_sp:       dw      0
 
