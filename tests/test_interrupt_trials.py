@@ -1,9 +1,8 @@
 """Ctrl-C or SIGTERM at many moments of a large split (-gso) and a large build (-bmo),
 and Ctrl-C at a console question. Each trial must end in order: "\\n\\nbrivel: Program
-terminated\\n" last on standard error, no exit status line, exit code 122, every piece on
-disk a prefix of what an uninterrupted run writes (the reference run), no structure file
-or built menu file of the unfinished run and no temporary file, and the menu file and the
-pieces that the build reads unchanged.
+terminated\\n" last on standard error, no exit status line, exit code 122, no piece,
+structure file or built menu file of the unfinished run and no temporary file (the split
+removes what it made), and the menu file and the pieces that the build reads unchanged.
 
 The moments are seeded random delays after the banner, spread over the length of the
 reference run. So that no trial can finish before its signal, each run is held at its end
@@ -55,13 +54,6 @@ def stopping(number):
     """The signal that stops trial `number`: Ctrl-C and SIGTERM by turns, where SIGTERM
     stops a run."""
     return signal.SIGTERM if number % 2 and "SIGTERM" in STOPPING_SIGNALS else signal.SIGINT
-
-
-def assert_prefixes(case, found, reference):
-    """Every file found is a prefix of the reference file of that name."""
-    for name, content in found.items():
-        case.assertIn(name, reference)
-        case.assertTrue(reference[name].startswith(content), "%s is no prefix" % name)
 
 
 class Trial:
@@ -128,7 +120,7 @@ class InterruptTrials(ScratchTestCase):
         self.assertNotIn(b"Exit status", errors)
 
     def test_split_interrupted_at_random_moments(self):
-        _, reference, seconds = self.reference_split()
+        _, _, seconds = self.reference_split()
         rng = random.Random(SEED + 1)
         for number in range(TRIALS):
             with self.subTest(trial=number):
@@ -137,10 +129,8 @@ class InterruptTrials(ScratchTestCase):
                 trial = Trial(["-gso", "-f", "MENU.TXT", "-d", "OUT"], where)
                 code = trial.interrupt_after(rng.uniform(0, 0.8 * seconds), stopping(number))
                 self.assert_interrupted(code, trial.errors)
-                found = read_files(where)
-                self.assertEqual(found.pop("MENU.TXT"), self.menu)
-                self.assertNotIn("OUT/MENU.str", found)
-                assert_prefixes(self, found, reference)
+                # The split removes every piece that it made.
+                self.assertEqual(read_files(where), {"MENU.TXT": self.menu})
 
     @posix_only("a FIFO")
     def test_build_interrupted_at_random_moments(self):
@@ -180,7 +170,7 @@ class InterruptTrials(ScratchTestCase):
             ("build", ["-bm", "NEW.MNU", "-f", "OUT\\MENU.str", "-d", "OUT"],
              b"\nOutput menu file NEW.MNU exists - overwrite <n>: "),
         ]
-        where, reference, _ = self.reference_split()
+        _, reference, _ = self.reference_split()
         pieces = {name: content for name, content in reference.items() if name.startswith("OUT/")}
         for name, args, question in rows:
             with self.subTest(name):
@@ -194,11 +184,8 @@ class InterruptTrials(ScratchTestCase):
                 self.assert_interrupted(run.finish(timeout=60), run.errors)
                 found = read_files(self.dir)
                 self.assertEqual(found.pop("MENU.TXT"), self.menu)
-                if name == "build":
-                    self.assertEqual(found, dict(pieces, **old))
-                else:
-                    self.assertNotIn("OUT/MENU.str", found)
-                    assert_prefixes(self, found, reference)
+                # The build's old menu file and pieces stay; the split removes its own.
+                self.assertEqual(found, dict(pieces, **old) if name == "build" else {})
 
 
 class StopsNearTheEndOfABuild(ScratchTestCase):
