@@ -155,13 +155,14 @@ void check_ending(int status, const std::string& errors) {
 }
 
 /// The files on disk must be the menu file and the model's files, each byte for byte: the
-/// structure file only when the split succeeded, the built menu file `built` only when
-/// the build did.
+/// split's only when it succeeded (a failed split removes what it made), the built menu
+/// file `built` only when the build did.
 void check_files(const brivel::model::SplitRequest& request, std::string_view menu,
                  const brivel::model::Split& split, const std::string* built) {
   std::map<std::string, std::string> expected;
-  for (const auto& [path, text] : split.files) expected[path] = brivel::model::on_disk(text);
-  if (split.status != 0) expected.erase(split.structure_path);
+  if (split.status == 0) {
+    for (const auto& [path, text] : split.files) expected[path] = brivel::model::on_disk(text);
+  }
   expected[brivel::model::host_of(request.menu_name)] = std::string(menu);
   if (built != nullptr) expected["NEW.MNU"] = brivel::model::on_disk(*built);
   const auto found = files_below(places.scratch);
@@ -171,7 +172,9 @@ void check_files(const brivel::model::SplitRequest& request, std::string_view me
     require(there->second == bytes, "content of " + path + ": " + escaped(there->second) +
                                         " but the model says " + escaped(bytes));
   }
-  require(found.size() == expected.size(), "an extra file");
+  for (const auto& [path, bytes] : found) {
+    require(expected.count(path) != 0, "an extra file " + path);
+  }
   // Nothing may appear beside the scratch directory.
   require(std::distance(fs::directory_iterator(places.root), fs::directory_iterator()) == 1,
           "a file outside the scratch directory");

@@ -7,7 +7,7 @@ namespace {
 
 /// The sets that the ending of a run abandons, the last one made first.
 FileSet* first_set = nullptr;
-/// The ending is abandoning the sets: a second ending (memory that runs out meanwhile)
+/// The ending is abandoning the sets: a second ending meanwhile (memory that runs out)
 /// leaves them as they are.
 bool abandoning = false;
 /// What a set keeps for the ending: enough for the few names that removing a member takes.
@@ -157,6 +157,7 @@ void FileSet::abandon_all() {
   abandoning = true;
   for (FileSet* set = first_set; set != nullptr; set = set->next_) set->reserve_.reset();
   while (first_set != nullptr) first_set->abandon();
+  abandoning = false;
 }
 
 }  // namespace brivel
