@@ -1,6 +1,5 @@
-// The loops over every byte of a text that the copies of whole lines make: the CR put
-// before an LF, and the test of a stretch for the bytes that stop a bulk run. They are the
-// one place that knows the processor's vectors (16-byte SSE2 on x86-64, which every such
+// The test of every byte of a text for what stops a bulk run of whole lines. It is the one
+// place that knows the processor's vectors (16-byte SSE2 on x86-64, which every such
 // processor has); elsewhere a portable loop does the same.
 #pragma once
 

@@ -46,7 +46,9 @@ TEST(TextScanTest, FindsTheFirstStopAsTheByteRuleDoes) {
       const RunStop got = find_run_stop(text, stars);
       ASSERT_EQ(got.at, want.at) << round << " stars " << stars;
       // A lone LF before the stop must be told; one after it may be.
-      if (want.lone_line_feed) ASSERT_TRUE(got.lone_line_feed) << round << " stars " << stars;
+      if (want.lone_line_feed) {
+        ASSERT_TRUE(got.lone_line_feed) << round << " stars " << stars;
+      }
     }
   }
 }
