@@ -8,9 +8,10 @@
 // facts, could make a line read other than as it is stored.
 #include "readers/readers.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
+
+#include "platform/text_scan.h"
 
 namespace brivel {
 namespace {
@@ -106,66 +107,19 @@ struct RawRule {
   }
 };
 
-/// What the test of a stretch of text found: a byte that stops a run, or a line that ends
-/// with a lone LF.
-struct StretchFacts {
-  bool stops = false;
-  bool lone_line_feed = false;
-};
-
-/// Tests the bytes of `text` from `start` (at least 1) to `end` for what stops a run of
-/// lines handed over in bulk: a NUL right after a line feed, for that line reads as empty;
-/// and, where `headers` are told apart, the second of two asterisks, for any piece that
-/// begins with them is a header. It tells as well whether a line feed there ends its line
-/// alone, without a CR. The loop has no branch a byte, which the compiler turns into tests
-/// of many bytes at once.
-template <bool headers>
-StretchFacts test_stretch(std::string_view text, std::size_t start, std::size_t end) {
-  // Byte-wide flags in one byte (a stop, a lone LF) keep the test as wide as the bytes it
-  // tests; bitwise operations only, as a && would be a branch.
-  constexpr unsigned char kStop = 1;
-  constexpr unsigned char kLone = 2;
-  unsigned char found = 0;
-  for (std::size_t at = start; at < end; ++at) {
-    const unsigned char nul = text[at] == kEmptyingByte;
-    const unsigned char lf_before = text[at - 1] == '\n';
-    const unsigned char star = text[at] == kSubmenuMark[1];
-    const unsigned char star_before = text[at - 1] == kSubmenuMark[0];
-    const unsigned char lf = text[at] == '\n';
-    const unsigned char cr_before = text[at - 1] == '\r';
-    const unsigned char stop =
-        (nul & lf_before) | (static_cast<unsigned char>(headers) & star & star_before);
-    found |= stop | static_cast<unsigned char>((lf & (cr_before ^ 1)) * kLone);
-  }
-  return {(found & kStop) != 0, (found & kLone) != 0};
-}
-
 /// Where the first byte of `text` that stops a run stands, or the size of `text`; sets
-/// `lone_line_feed` when a line before it may end with a lone LF. Whole stretches of 1
-/// KiB are tested at once; in a stretch that holds a stop, pieces of 64 bytes, and only
-/// in the piece that holds it, byte by byte.
+/// `lone_line_feed` when a line before it may end with a lone LF.
 template <bool headers>
 std::size_t first_stop(std::string_view text, bool& lone_line_feed) {
-  constexpr std::size_t kStretch = 1024;
-  constexpr std::size_t kPiece = 64;
   // At the start only a NUL stops, and a line feed there is an empty line of its own: no
   // asterisk and no CR stands before it.
   if (text.empty() || text[0] == kEmptyingByte) return 0;
-  lone_line_feed = text[0] == '\n';
-  for (std::size_t start = 1; start < text.size(); start += kStretch) {
-    const std::size_t end = std::min(text.size(), start + kStretch);
-    const StretchFacts stretch = test_stretch<headers>(text, start, end);
-    lone_line_feed = lone_line_feed || stretch.lone_line_feed;
-    if (!stretch.stops) continue;
-    for (std::size_t piece = start; piece < end; piece += kPiece) {
-      const std::size_t piece_end = std::min(end, piece + kPiece);
-      if (!test_stretch<headers>(text, piece, piece_end).stops) continue;
-      for (std::size_t at = piece; at < piece_end; ++at) {
-        if (test_stretch<headers>(text, at, at + 1).stops) return at;
-      }
-    }
-  }
-  return text.size();
+  // From the second byte on, a NUL right after a line feed stops, for that line reads as
+  // empty; and, where headers are told apart, the second of two asterisks, for any piece
+  // that begins with them is a header.
+  const RunStop stop = find_run_stop(text, headers);
+  lone_line_feed = text[0] == '\n' || stop.lone_line_feed;
+  return stop.at;
 }
 
 /// The length of the longest start of `text` made of whole lines that begin with no NUL
