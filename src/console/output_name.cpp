@@ -179,6 +179,13 @@ std::optional<ChosenName> settle_in_pass(const NameRequest& request, const Overw
 
 }  // namespace
 
+bool OverwriteRule::is_own(const std::string& path, bool exists) const {
+  if (!last_ || last_->path != path || last_->exists != exists) {
+    last_ = Answer{path, exists, written_.contains(path, exists)};
+  }
+  return last_->own;
+}
+
 ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite,
                               NameOpener& opener) {
   if (request.proposal.empty()) return no_name(NameOutcome::kEmptyProposal);

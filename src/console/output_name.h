@@ -2,6 +2,7 @@
 // file name in a directory, confirmed before an existing file is replaced.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,26 +20,42 @@ class OverwriteRule {
   /// The rule of the overwrite flag `overwrite`.
   explicit OverwriteRule(bool overwrite) : overwrite_(overwrite) {}
   /// Remembers the file that this run has opened as `file` to write.
-  void record_written(const TextWriter& file) { written_.record(file); }
+  void record_written(const TextWriter& file) {
+    written_.record(file);
+    last_.reset();
+  }
   /// Remembers that the name `path` is this run's (the structure file's).
-  void hold_name(std::string_view path) { written_.hold(path); }
+  void hold_name(std::string_view path) {
+    written_.hold(path);
+    last_.reset();
+  }
   /// Counts the files that the set `pieces` replaces as this run's too.
-  void watch_set(const FileSet& pieces) { written_.watch_set(pieces); }
+  void watch_set(const FileSet& pieces) {
+    written_.watch_set(pieces);
+    last_.reset();
+  }
   /// True when `path` leads to a file that this run has written; `exists` is what the
   /// existence test found.
-  bool is_own(const std::string& path, bool exists) const {
-    return written_.contains(path, exists);
-  }
+  bool is_own(const std::string& path, bool exists) const;
   /// True when the user is asked before the file of `path` is written; `exists` is what
   /// the existence test found.
   bool asks_about(const std::string& path, bool exists) const {
     if (exists && !overwrite_) return true;
-    return written_.contains(path, exists);
+    return is_own(path, exists);
   }
 
  private:
+  /// The last answer of is_own, which the open of the name that it was asked about takes
+  /// again without a second look at the files; forgotten once the run records a file.
+  struct Answer {
+    std::string path;
+    bool exists = false;
+    bool own = false;
+  };
+
   bool overwrite_;
   CreatedFiles written_;
+  mutable std::optional<Answer> last_;
 };
 
 /// What became of the open of a name that the dialogue settled.
