@@ -1,6 +1,7 @@
 #include "platform/text_scan.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,7 +65,7 @@ template <bool kStars, bool kLone>
 GroupFacts test_group(const char* at) {
   const __m128i star = _mm_set1_epi8('*');
   GroupFacts facts{_mm_setzero_si128(), _mm_setzero_si128()};
-  for (int part = 0; part < 4; ++part) {
+  for (std::ptrdiff_t part = 0; part < 4; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
     // A NUL is rare: any NUL sends the group to the exact test.
     facts.stops = _mm_or_si128(facts.stops, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
