@@ -31,6 +31,10 @@ FileSet::~FileSet() { abandon(); }
 
 WriterOpen FileSet::open(std::string_view dos_path, bool is_new, bool own, const OpenFile& spared) {
   writer_.close();
+  // The room for the member is taken before its file is made, so that memory which runs
+  // out there ends the run with no file that the set does not know.
+  if (members_.size() == members_.capacity()) members_.reserve(2 * members_.size() + 16);
+  last_.reserve(dos_path.size());
   Member member = Member::kAsItIs;
   WriterOpen opened = WriterOpen::kFailed;
   if (own) {
