@@ -84,19 +84,21 @@ TextReader::TextReader() : block_(new char[kBlockSize]) {}
 
 TextReader::~TextReader() { close(); }
 
-bool TextReader::open(std::string_view dos_path) {
-  close();
+void TextReader::start_reading() {
   begin_ = end_ = 0;
   position_ = 0;
   at_end_ = failed_ = exhausted_ = continues_line_ = false;
+}
+
+bool TextReader::open(std::string_view dos_path) {
+  close();
+  start_reading();
   return open_handle(dos_path, host::Access::kRead);
 }
 
 bool TextReader::open_temporary(const host::Replacement& replacement) {
   close();
-  begin_ = end_ = 0;
-  position_ = 0;
-  at_end_ = failed_ = exhausted_ = continues_line_ = false;
+  start_reading();
   host::FileFacts facts;
   const host::Handle handle = host::open_temporary(replacement, host::Access::kRead, facts);
   if (handle == host::kNoHandle) return false;
@@ -187,9 +189,7 @@ std::string_view TextReader::stored_text() {
 bool TextReader::rewind() {
   check_interrupt();
   if (!is_open() || !host::rewind_file(handle())) return false;
-  begin_ = end_ = 0;
-  position_ = 0;
-  at_end_ = failed_ = exhausted_ = continues_line_ = false;
+  start_reading();
   return true;
 }
 
@@ -236,26 +236,25 @@ WriterOpen TextWriter::open_sparing(std::string_view dos_path, const OpenFile& s
 }
 
 WriterOpen TextWriter::open_replacing(std::string_view dos_path, const OpenFile& spared) {
+  return open_through_host(dos_path, spared, replacement_, host::kNoSet);
+}
+
+WriterOpen TextWriter::open_member(std::string_view dos_path, const OpenFile& spared,
+                                   host::SetNumber set) {
+  // The member's temporary file is the set's to put in place: the writer forgets it.
+  host::Replacement member;
+  return open_through_host(dos_path, spared, member, set);
+}
+
+WriterOpen TextWriter::open_through_host(std::string_view dos_path, const OpenFile& spared,
+                                         host::Replacement& replacement, host::SetNumber set) {
   close();
   if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
   check_interrupt();
   host::Handle handle = host::kNoHandle;
   host::FileFacts facts;
   const host::ReplacementOpen opened =
-      host::open_replacement(dos_path, replacement_, handle, facts);
-  return take_replacement(opened, handle, facts, dos_path, spared);
-}
-
-WriterOpen TextWriter::open_member(std::string_view dos_path, const OpenFile& spared,
-                                   host::SetNumber set) {
-  close();
-  if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
-  check_interrupt();
-  host::Handle handle = host::kNoHandle;
-  host::FileFacts facts;
-  // The member's temporary file is the set's to put in place: the writer forgets it.
-  host::Replacement member;
-  const host::ReplacementOpen opened = host::open_replacement(dos_path, member, handle, facts, set);
+      host::open_replacement(dos_path, replacement, handle, facts, set);
   return take_replacement(opened, handle, facts, dos_path, spared);
 }
 

@@ -124,6 +124,8 @@ class TextReader final : public OpenFile {
 
  private:
   void close_for_ending() override;
+  /// Empties the buffer and clears the indicators, for a read from the start of the file.
+  void start_reading();
   /// Reads the next block of the file; false at the end of the text or on a failure.
   bool fill();
   /// True, at a read that delivered nothing, when the file is a regular one that ended
@@ -245,6 +247,10 @@ class TextWriter final : public OpenFile {
   WriterCommit discarded(WriterCommit failure);
   /// Closes the file and removes the temporary file of an uncommitted replacement.
   void discard();
+  /// Opens a replacement of `dos_path` through the host, its temporary file named for the
+  /// member of `set` or freshly (kNoSet), into `replacement`.
+  WriterOpen open_through_host(std::string_view dos_path, const OpenFile& spared,
+                               host::Replacement& replacement, host::SetNumber set);
   /// Takes in a file opened by open_replacement as `opened` says.
   WriterOpen take_replacement(host::ReplacementOpen opened, host::Handle handle,
                               const host::FileFacts& facts, std::string_view dos_path,
