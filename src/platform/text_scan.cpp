@@ -1,10 +1,13 @@
 #include "platform/text_scan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace brivel {
@@ -112,7 +115,8 @@ RunStop find_by_vectors(std::string_view text) {
   found.at = rest.stops ? stop_within(text, start, text.size(), kStars) : text.size();
   return found;
 }
-#else
+#endif
+
 /// Tests whole stretches of 1 KiB at once, and the stretch that holds a stop closer.
 RunStop find_by_stretches(std::string_view text, bool stars) {
   constexpr std::size_t kStretch = 1024;
@@ -128,17 +132,210 @@ RunStop find_by_stretches(std::string_view text, bool stars) {
   found.at = text.size();
   return found;
 }
+
+/// Copies runs of `text` from `copy` on as copy_with_crs says, one search for the next LF
+/// and one copy a run, as far as the room holds a run and a line end.
+void copy_runs_with_crs(std::string_view text, char* out, std::size_t room, bool pairs_kept,
+                        CrCopy& copy) {
+  while (copy.taken < text.size() && room - copy.made >= 2) {
+    const char* from = text.data() + copy.taken;
+    // Room for the run and the CR of its line end.
+    const std::size_t take = std::min(text.size() - copy.taken, room - copy.made - 1);
+    const void* lf = std::memchr(from, '\n', take);
+    const std::size_t run = lf ? static_cast<const char*>(lf) - from : take;
+    std::memcpy(out + copy.made, from, run);
+    copy.made += run;
+    copy.taken += run;
+    if (run > 0) copy.after_cr = from[run - 1] == '\r';
+    if (lf == nullptr) continue;
+    if (!(pairs_kept && copy.after_cr)) out[copy.made++] = '\r';
+    out[copy.made++] = '\n';
+    copy.after_cr = false;
+    ++copy.taken;
+  }
+}
+
+#if defined(__SSE2__)
+/// Copies `text` from `copy` on as copy_with_crs says, 16 bytes at a time, while the text
+/// holds two chunks more and the room three: the stretches between the LFs of a chunk are
+/// moved 16 bytes at once, reaching up to 15 bytes past the chunk and the CRs it gains.
+void copy_chunks_with_crs(std::string_view text, char* out, std::size_t room, bool pairs_kept,
+                          CrCopy& copy) {
+  constexpr std::size_t kChunk = 16;
+  if (text.size() - copy.taken < 2 * kChunk || room - copy.made < 3 * kChunk) return;
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  // Pointers of its own, not the fields of `copy`: a store of a byte may alias those.
+  const char* from = text.data() + copy.taken;
+  const char* const last_from = text.data() + text.size() - 2 * kChunk;
+  char* to = out + copy.made;
+  const char* const last_to = out + room - 3 * kChunk;
+  const unsigned kept_mask = pairs_kept ? ~0U : 0U;
+  unsigned cr_before_chunk = copy.after_cr ? 1 : 0;
+  for (; from <= last_from && to <= last_to; from += kChunk) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+    const auto crs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriage_return)));
+    feeds &= ~(((crs << 1) | cr_before_chunk) & kept_mask);
+    cr_before_chunk = crs >> (kChunk - 1);
+    // The first LF without a branch, as most chunks hold one or none: without one, the
+    // step moves the whole chunk and puts no CR.
+    std::size_t start = static_cast<std::size_t>(std::countr_zero(feeds | 1U << kChunk));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    to += start;
+    *to = '\r';
+    to += feeds != 0 ? 1 : 0;
+    for (feeds &= feeds - 1; feeds != 0; feeds &= feeds - 1) {
+      const auto at = static_cast<std::size_t>(std::countr_zero(feeds));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + start)));
+      to += at - start;
+      *to++ = '\r';
+      start = at;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + start)));
+    to += kChunk - start;
+  }
+  copy.taken = static_cast<std::size_t>(from - text.data());
+  copy.made = static_cast<std::size_t>(to - out);
+  copy.after_cr = cr_before_chunk != 0;
+}
 #endif
 
+#if defined(__SSE2__)
+// The same passes 64 bytes at a time, where the processor has 64-byte vectors with byte
+// compares (and the bit instructions that come with them); chosen when the program starts.
+#define BRIVEL_WIDE __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
+
+/// The byte masks of 64 bytes from `at` and of the 64 bytes before each of them.
+struct WideBytes {
+  __m512i bytes;
+  __m512i before;
+};
+
+BRIVEL_WIDE std::uint64_t wide_mask(__m512i bytes, char byte) {
+  return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(byte));
+}
+
+/// As find_by_vectors, with an exact test of 64 bytes at a time.
+template <bool kStars>
+BRIVEL_WIDE RunStop find_by_wide_vectors(std::string_view text) {
+  constexpr std::size_t kGroup = 64;
+  RunStop found;
+  std::size_t start = 1;
+  std::uint64_t lone = 0;
+  for (; text.size() - start >= kGroup; start += kGroup) {
+    const __m512i bytes = _mm512_loadu_si512(text.data() + start);
+    const __m512i before = _mm512_loadu_si512(text.data() + start - 1);
+    std::uint64_t stops = wide_mask(bytes, '\0') & wide_mask(before, '\n');
+    if (kStars) stops |= wide_mask(bytes, '*') & wide_mask(before, '*');
+    lone |= wide_mask(bytes, '\n') & ~wide_mask(before, '\r');
+    if (stops != 0) {
+      found.at = start + _tzcnt_u64(stops);
+      found.lone_line_feed = lone != 0;
+      return found;
+    }
+  }
+  const StretchFacts rest = test_stretch(text, start, text.size(), kStars);
+  found.lone_line_feed = lone != 0 || rest.lone_line_feed;
+  found.at = rest.stops ? stop_within(text, start, text.size(), kStars) : text.size();
+  return found;
+}
+
+/// As copy_chunks_with_crs, 64 bytes at a time, the first two LFs of a group without a
+/// branch; the text must hold two groups more and the room three.
+BRIVEL_WIDE void copy_groups_with_crs(std::string_view text, char* out, std::size_t room,
+                                      bool pairs_kept, CrCopy& copy) {
+  constexpr std::size_t kGroup = 64;
+  if (text.size() - copy.taken < 2 * kGroup || room - copy.made < 3 * kGroup) return;
+  const char* from = text.data() + copy.taken;
+  const char* const last_from = text.data() + text.size() - 2 * kGroup;
+  char* to = out + copy.made;
+  const char* const last_to = out + room - 3 * kGroup;
+  const std::uint64_t kept_mask = pairs_kept ? ~std::uint64_t{0} : 0;
+  std::uint64_t cr_before_group = copy.after_cr ? 1 : 0;
+  for (; from <= last_from && to <= last_to; from += kGroup) {
+    const __m512i bytes = _mm512_loadu_si512(from);
+    std::uint64_t feeds = wide_mask(bytes, '\n');
+    const std::uint64_t crs = wide_mask(bytes, '\r');
+    feeds &= ~(((crs << 1) | cr_before_group) & kept_mask);
+    cr_before_group = crs >> (kGroup - 1);
+    std::size_t start = 0;
+    // A step without an LF moves the rest of the group and puts no CR.
+    for (int step = 0; step < 2; ++step) {
+      const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
+      _mm512_storeu_si512(to, _mm512_loadu_si512(from + start));
+      to += at - start;
+      *to = '\r';
+      to += feeds != 0 ? 1 : 0;
+      start = at;
+      feeds &= feeds - 1;
+    }
+    for (; feeds != 0; feeds &= feeds - 1) {
+      const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
+      _mm512_storeu_si512(to, _mm512_loadu_si512(from + start));
+      to += at - start;
+      *to++ = '\r';
+      start = at;
+    }
+    _mm512_storeu_si512(to, _mm512_loadu_si512(from + start));
+    to += kGroup - start;
+  }
+  copy.taken = static_cast<std::size_t>(from - text.data());
+  copy.made = static_cast<std::size_t>(to - out);
+  copy.after_cr = cr_before_group != 0;
+}
+
+#undef BRIVEL_WIDE
+#endif
+
+/// The widest vectors of this processor that the passes use.
+Vectors widest_vectors_here() {
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                    __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return wide ? Vectors::kWide : Vectors::kNarrow;
+#else
+  return Vectors::kNone;
+#endif
+}
+
+const Vectors widest = widest_vectors_here();
+Vectors in_use = widest;
+
 }  // namespace
+
+Vectors use_vectors(Vectors vectors) {
+  in_use = std::min(vectors, widest);
+  return in_use;
+}
+
+CrCopy copy_with_crs(std::string_view text, char* out, std::size_t room, bool pairs_kept,
+                     bool after_cr) {
+  CrCopy copy;
+  copy.after_cr = after_cr;
+#if defined(__SSE2__)
+  if (in_use == Vectors::kWide) copy_groups_with_crs(text, out, room, pairs_kept, copy);
+  if (in_use >= Vectors::kNarrow) copy_chunks_with_crs(text, out, room, pairs_kept, copy);
+#endif
+  copy_runs_with_crs(text, out, room, pairs_kept, copy);
+  return copy;
+}
 
 RunStop find_run_stop(std::string_view text, bool stars) {
   if (text.size() < 2) return {text.size(), false};
 #if defined(__SSE2__)
-  return stars ? find_by_vectors<true>(text) : find_by_vectors<false>(text);
-#else
-  return find_by_stretches(text, stars);
+  if (in_use == Vectors::kWide) {
+    return stars ? find_by_wide_vectors<true>(text) : find_by_wide_vectors<false>(text);
+  }
+  if (in_use == Vectors::kNarrow) {
+    return stars ? find_by_vectors<true>(text) : find_by_vectors<false>(text);
+  }
 #endif
+  return find_by_stretches(text, stars);
 }
 
 }  // namespace brivel

@@ -1,12 +1,21 @@
-// The test of every byte of a text for what stops a bulk run of whole lines. It is the one
-// place that knows the processor's vectors (16-byte SSE2 on x86-64, which every such
-// processor has); elsewhere a portable loop does the same.
+// The passes over every byte of a text: the test for what stops a bulk run of whole lines,
+// and the copy that puts a CR before each line feed. It is the one place that knows the
+// processor's vectors: 16 bytes (SSE2 on x86-64, which every such processor has), and 64
+// where the processor has them (AVX-512 with byte compares), chosen when the program
+// starts; elsewhere a portable loop does the same.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 namespace brivel {
+
+/// The widths of vector that the passes can use, narrowest first.
+enum class Vectors { kNone, kNarrow, kWide };
+
+/// Makes the passes use `vectors`, or the widest that the processor has if it has no such
+/// vectors, so that a test can take each way; returns what they use now.
+Vectors use_vectors(Vectors vectors);
 
 /// Where a test of a text for the stops of a bulk run found the first, and what it saw
 /// before it.
@@ -20,5 +29,19 @@ struct RunStop {
 /// `at` is its index, or the size of the text if there is none; `lone_line_feed` is set
 /// when an LF that no CR precedes may stand from the second byte to it.
 RunStop find_run_stop(std::string_view text, bool stars);
+
+/// What a copy with CRs took of its text and made of it.
+struct CrCopy {
+  std::size_t taken = 0;  ///< the bytes of the text copied
+  std::size_t made = 0;   ///< the bytes written, the CRs put in counted
+  bool after_cr = false;  ///< the last byte taken is a CR
+};
+
+/// Copies the start of `text` to `out`, which has room for `room` bytes, with a CR before
+/// each LF; with `pairs_kept`, not before an LF that follows a CR (`after_cr` tells whether
+/// the byte before `text` is one). It takes as much as the room surely holds: with a room
+/// of at least 2 bytes, at least one byte of a text that is not empty.
+CrCopy copy_with_crs(std::string_view text, char* out, std::size_t room, bool pairs_kept,
+                     bool after_cr);
 
 }  // namespace brivel
