@@ -38,6 +38,7 @@
 namespace brivel {
 
 const std::size_t host::kBlockSize = std::size_t{64} * 1024;
+const std::size_t host::kWriteBlockSize = 2 * host::kBlockSize;
 const bool host::kNamesHaveDrives = false;
 
 namespace {

@@ -16,6 +16,7 @@ namespace brivel {
 namespace {
 
 using host::kBlockSize;
+using host::kWriteBlockSize;
 
 OpenFile* first_open_file = nullptr;
 
@@ -200,7 +201,7 @@ void TextReader::close_for_ending() { close(); }
 
 // Writing.
 
-TextWriter::TextWriter() : block_(new char[kBlockSize]) {}
+TextWriter::TextWriter() : block_(new char[kWriteBlockSize]) {}
 
 TextWriter::~TextWriter() { close(); }
 
@@ -309,9 +310,9 @@ void TextWriter::put_with_crs(std::string_view text, bool pairs_kept) {
   bool after_cr = false;  // the last byte put was a CR
   while (!text.empty()) {
     // Room for at least one byte and the CR before it.
-    if (kBlockSize - used_ < 2) flush();
+    if (kWriteBlockSize - used_ < 2) flush();
     const CrCopy copy =
-        copy_with_crs(text, block_.get() + used_, kBlockSize - used_, pairs_kept, after_cr);
+        copy_with_crs(text, block_.get() + used_, kWriteBlockSize - used_, pairs_kept, after_cr);
     used_ += copy.made;
     text.remove_prefix(copy.taken);
     after_cr = copy.after_cr;
@@ -322,10 +323,10 @@ bool TextWriter::write_line(std::string_view line) {
   const bool ended = line.ends_with('\n');
   const std::size_t size = line.size() - (ended ? 1 : 0);
   // Room for the text and a CR LF; a text longer than a block takes the general way.
-  if (size + 2 > kBlockSize) return write(line);
+  if (size + 2 > kWriteBlockSize) return write(line);
   check_interrupt();
   if (!is_open() || failed_) return false;
-  if (kBlockSize - used_ < size + 2) flush();
+  if (kWriteBlockSize - used_ < size + 2) flush();
   std::memcpy(block_.get() + used_, line.data(), size);
   used_ += size;
   if (ended) {
@@ -348,8 +349,8 @@ bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
 
 void TextWriter::put(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == kBlockSize) flush();
-    const std::size_t take = std::min(text.size(), kBlockSize - used_);
+    if (used_ == kWriteBlockSize) flush();
+    const std::size_t take = std::min(text.size(), kWriteBlockSize - used_);
     std::memcpy(block_.get() + used_, text.data(), take);
     used_ += take;
     text.remove_prefix(take);
