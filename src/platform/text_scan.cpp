@@ -181,7 +181,7 @@ void copy_chunks_with_crs(std::string_view text, char* out, std::size_t room, bo
     cr_before_chunk = crs >> (kChunk - 1);
     // The first LF without a branch, as most chunks hold one or none: without one, the
     // step moves the whole chunk and puts no CR.
-    std::size_t start = static_cast<std::size_t>(std::countr_zero(feeds | 1U << kChunk));
+    auto start = static_cast<std::size_t>(std::countr_zero(feeds | 1U << kChunk));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
     to += start;
     *to = '\r';
