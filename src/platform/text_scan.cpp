@@ -157,8 +157,9 @@ void copy_runs_with_crs(std::string_view text, char* out, std::size_t room, bool
 
 #if defined(__SSE2__)
 /// Copies `text` from `copy` on as copy_with_crs says, 16 bytes at a time, while the text
-/// holds two chunks more and the room three: the stretches between the LFs of a chunk are
-/// moved 16 bytes at once, reaching up to 15 bytes past the chunk and the CRs it gains.
+/// holds two chunks more and the room three: the chunk, and the stretch after each of its
+/// LFs, are moved 16 bytes at once, reaching up to a chunk past the chunk's own text and
+/// the CRs it gains.
 void copy_chunks_with_crs(std::string_view text, char* out, std::size_t room, bool pairs_kept,
                           CrCopy& copy) {
   constexpr std::size_t kChunk = 16;
@@ -179,24 +180,24 @@ void copy_chunks_with_crs(std::string_view text, char* out, std::size_t room, bo
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriage_return)));
     feeds &= ~(((crs << 1) | cr_before_chunk) & kept_mask);
     cr_before_chunk = crs >> (kChunk - 1);
-    // The first LF without a branch, as most chunks hold one or none: without one, the
-    // step moves the whole chunk and puts no CR.
-    auto start = static_cast<std::size_t>(std::countr_zero(feeds | 1U << kChunk));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-    to += start;
-    *to = '\r';
-    to += feeds != 0 ? 1 : 0;
+    // The k-th LF of the chunk, at `at`, gets its CR at to + at + k - 1 and moves what
+    // follows it one byte further on. The first without a branch, as most chunks hold one
+    // or none: without one, the step writes past the chunk's text only, which the next
+    // chunk overwrites.
+    auto at = static_cast<std::size_t>(std::countr_zero(feeds | 1U << kChunk));
+    to[at] = '\r';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 1),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    std::size_t moved = feeds != 0 ? 1 : 0;  // the LFs of the chunk so far
     for (feeds &= feeds - 1; feeds != 0; feeds &= feeds - 1) {
-      const auto at = static_cast<std::size_t>(std::countr_zero(feeds));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + start)));
-      to += at - start;
-      *to++ = '\r';
-      start = at;
+      at = static_cast<std::size_t>(std::countr_zero(feeds));
+      to[at + moved] = '\r';
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + moved + 1),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+      ++moved;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + start)));
-    to += kChunk - start;
+    to += kChunk + moved;
   }
   copy.taken = static_cast<std::size_t>(from - text.data());
   copy.made = static_cast<std::size_t>(to - out);
@@ -262,26 +263,23 @@ BRIVEL_WIDE void copy_groups_with_crs(std::string_view text, char* out, std::siz
     const std::uint64_t crs = wide_mask(bytes, '\r');
     feeds &= ~(((crs << 1) | cr_before_group) & kept_mask);
     cr_before_group = crs >> (kGroup - 1);
-    std::size_t start = 0;
-    // A step without an LF moves the rest of the group and puts no CR.
+    _mm512_storeu_si512(to, bytes);
+    // As in the copy of 16 bytes; the first two LFs without a branch.
+    std::size_t moved = 0;  // the LFs of the group so far
     for (int step = 0; step < 2; ++step) {
       const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
-      _mm512_storeu_si512(to, _mm512_loadu_si512(from + start));
-      to += at - start;
-      *to = '\r';
-      to += feeds != 0 ? 1 : 0;
-      start = at;
+      to[at + moved] = '\r';
+      _mm512_storeu_si512(to + at + moved + 1, _mm512_loadu_si512(from + at));
+      moved += feeds != 0 ? 1 : 0;
       feeds &= feeds - 1;
     }
     for (; feeds != 0; feeds &= feeds - 1) {
       const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
-      _mm512_storeu_si512(to, _mm512_loadu_si512(from + start));
-      to += at - start;
-      *to++ = '\r';
-      start = at;
+      to[at + moved] = '\r';
+      _mm512_storeu_si512(to + at + moved + 1, _mm512_loadu_si512(from + at));
+      ++moved;
     }
-    _mm512_storeu_si512(to, _mm512_loadu_si512(from + start));
-    to += kGroup - start;
+    to += kGroup + moved;
   }
   copy.taken = static_cast<std::size_t>(from - text.data());
   copy.made = static_cast<std::size_t>(to - out);
