@@ -347,6 +347,21 @@ bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
   return !failed_;
 }
 
+bool TextWriter::write_whole_lines(std::string_view text, bool stars, std::size_t& taken) {
+  check_interrupt();
+  taken = 0;
+  if (!is_open() || failed_) return false;
+  for (;;) {
+    const LinesCopy copy = copy_lines_with_crs(text.substr(taken), block_.get() + used_,
+                                               kWriteBlockSize - used_, stars);
+    used_ += copy.made;
+    taken += copy.taken;
+    // A line that an empty block cannot hold goes another way.
+    if (copy.stopped || (copy.taken == 0 && used_ == 0)) return !failed_;
+    if (!flush()) return false;
+  }
+}
+
 void TextWriter::put(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kWriteBlockSize) flush();

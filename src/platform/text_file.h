@@ -214,6 +214,11 @@ class TextWriter final : public OpenFile {
   /// unchanged, one that ends with a lone LF with CR LF. With `lone_line_feeds` cleared no
   /// line ends with a lone LF, and the text is copied as it is.
   bool write_lines(std::string_view text, bool lone_line_feeds);
+  /// Writes the whole lines at the start of `text`, which begins where a line begins, that
+  /// stand before its first stop as copy_lines_with_crs finds it, each line end as CR LF,
+  /// and counts the bytes of `text` taken in `taken`: none where the first line does not
+  /// end before the stop or is longer than a block. False once any write has failed.
+  bool write_whole_lines(std::string_view text, bool stars, std::size_t& taken);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// As flush, and what was written is then seen by a TextReader that opens the file's

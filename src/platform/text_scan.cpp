@@ -245,6 +245,30 @@ BRIVEL_WIDE RunStop find_by_wide_vectors(std::string_view text) {
   return found;
 }
 
+/// Copies the 64 bytes `bytes` at `from` to `to`, with a CR before each LF of `feeds`, and
+/// returns where the copy ended. The k-th LF, at `at`, gets its CR at to + at + k - 1 and
+/// moves what follows it one byte further on; the first two without a branch, as in the
+/// copy of 16 bytes. Stores reach up to two groups past `to` and loads a group past `from`.
+BRIVEL_WIDE char* copy_group(const char* from, __m512i bytes, std::uint64_t feeds, char* to) {
+  constexpr std::size_t kGroup = 64;
+  _mm512_storeu_si512(to, bytes);
+  std::size_t moved = 0;  // the LFs of the group so far
+  for (int step = 0; step < 2; ++step) {
+    const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
+    to[at + moved] = '\r';
+    _mm512_storeu_si512(to + at + moved + 1, _mm512_loadu_si512(from + at));
+    moved += feeds != 0 ? 1 : 0;
+    feeds &= feeds - 1;
+  }
+  for (; feeds != 0; feeds &= feeds - 1) {
+    const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
+    to[at + moved] = '\r';
+    _mm512_storeu_si512(to + at + moved + 1, _mm512_loadu_si512(from + at));
+    ++moved;
+  }
+  return to + kGroup + moved;
+}
+
 /// As copy_chunks_with_crs, 64 bytes at a time, the first two LFs of a group without a
 /// branch; the text must hold two groups more and the room three.
 BRIVEL_WIDE void copy_groups_with_crs(std::string_view text, char* out, std::size_t room,
@@ -263,27 +287,54 @@ BRIVEL_WIDE void copy_groups_with_crs(std::string_view text, char* out, std::siz
     const std::uint64_t crs = wide_mask(bytes, '\r');
     feeds &= ~(((crs << 1) | cr_before_group) & kept_mask);
     cr_before_group = crs >> (kGroup - 1);
-    _mm512_storeu_si512(to, bytes);
-    // As in the copy of 16 bytes; the first two LFs without a branch.
-    std::size_t moved = 0;  // the LFs of the group so far
-    for (int step = 0; step < 2; ++step) {
-      const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
-      to[at + moved] = '\r';
-      _mm512_storeu_si512(to + at + moved + 1, _mm512_loadu_si512(from + at));
-      moved += feeds != 0 ? 1 : 0;
-      feeds &= feeds - 1;
-    }
-    for (; feeds != 0; feeds &= feeds - 1) {
-      const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
-      to[at + moved] = '\r';
-      _mm512_storeu_si512(to + at + moved + 1, _mm512_loadu_si512(from + at));
-      ++moved;
-    }
-    to += kGroup + moved;
+    to = copy_group(from, bytes, feeds, to);
   }
   copy.taken = static_cast<std::size_t>(from - text.data());
   copy.made = static_cast<std::size_t>(to - out);
   copy.after_cr = cr_before_group != 0;
+}
+
+/// As copy_lines_with_crs, the test for the stop and the copy 64 bytes at a time while
+/// the text holds two groups more and the room three, as copy_groups_with_crs copies. The
+/// copy ends at the group that holds a stop, which `stop` then tells, or where the vectors
+/// cannot go on.
+template <bool kStars>
+BRIVEL_WIDE CrCopy copy_wide_lines_until_stop(std::string_view text, char* out, std::size_t room,
+                                              std::size_t& stop) {
+  constexpr std::size_t kGroup = 64;
+  CrCopy copy;
+  if (text.size() < 2 * kGroup || room < 3 * kGroup) return copy;
+  const char* from = text.data();
+  const char* const last_from = text.data() + text.size() - 2 * kGroup;
+  char* to = out;
+  const char* const last_to = out + room - 3 * kGroup;
+  // The byte before the text counts as an LF, so that a NUL that begins it stops the copy.
+  std::uint64_t lf_before_group = 1;
+  std::uint64_t star_before_group = 0;
+  std::uint64_t cr_before_group = 0;
+  for (; from <= last_from && to <= last_to; from += kGroup) {
+    const __m512i bytes = _mm512_loadu_si512(from);
+    const std::uint64_t line_feeds = wide_mask(bytes, '\n');
+    std::uint64_t stops = wide_mask(bytes, '\0') & (line_feeds << 1 | lf_before_group);
+    if (kStars) {
+      const std::uint64_t stars = wide_mask(bytes, '*');
+      stops |= stars & (stars << 1 | star_before_group);
+      star_before_group = stars >> (kGroup - 1);
+    }
+    if (stops != 0) {
+      stop = static_cast<std::size_t>(from - text.data()) + _tzcnt_u64(stops);
+      break;
+    }
+    lf_before_group = line_feeds >> (kGroup - 1);
+    const std::uint64_t crs = wide_mask(bytes, '\r');
+    std::uint64_t feeds = line_feeds & ~(crs << 1 | cr_before_group);
+    cr_before_group = crs >> (kGroup - 1);
+    to = copy_group(from, bytes, feeds, to);
+  }
+  copy.taken = static_cast<std::size_t>(from - text.data());
+  copy.made = static_cast<std::size_t>(to - out);
+  copy.after_cr = cr_before_group != 0;
+  return copy;
 }
 
 #undef BRIVEL_WIDE
@@ -321,6 +372,49 @@ CrCopy copy_with_crs(std::string_view text, char* out, std::size_t room, bool pa
 #endif
   copy_runs_with_crs(text, out, room, pairs_kept, copy);
   return copy;
+}
+
+namespace {
+
+/// Where the first stop of `text` from `start` to `end` stands (a NUL at the start of the
+/// text included), or `end`.
+std::size_t stop_between(std::string_view text, std::size_t start, std::size_t end, bool stars) {
+  if (start == end) return end;
+  if (start == 0) return text[0] == '\0' ? 0 : find_run_stop(text.substr(0, end), stars).at;
+  return start - 1 + find_run_stop(text.substr(start - 1, end - start + 1), stars).at;
+}
+
+/// Makes of `copy`, a copy of the start of `text`, a copy of its whole lines: what follows
+/// its last LF is left for the next copy. A stretch without an LF has no CR put in, so it
+/// takes as many bytes as it made.
+LinesCopy whole_lines_of(std::string_view text, const CrCopy& copy, bool stopped) {
+  const std::size_t last_lf =
+      copy.taken == 0 ? std::string_view::npos : text.rfind('\n', copy.taken - 1);
+  const std::size_t whole = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  return {whole, copy.made - (copy.taken - whole), stopped};
+}
+
+}  // namespace
+
+LinesCopy copy_lines_with_crs(std::string_view text, char* out, std::size_t room, bool stars) {
+  CrCopy copy;
+  std::size_t stop = text.size();
+#if defined(__SSE2__)
+  if (in_use == Vectors::kWide) {
+    copy = stars ? copy_wide_lines_until_stop<true>(text, out, room, stop)
+                 : copy_wide_lines_until_stop<false>(text, out, room, stop);
+  }
+#endif
+  // The rest from where the vectors ended, or all of it, no more than the room can take:
+  // first the stop, then the copy.
+  const std::size_t window_end = std::min(text.size(), copy.taken + (room - copy.made));
+  if (stop == text.size()) stop = stop_between(text, copy.taken, window_end, stars);
+  const CrCopy rest = copy_with_crs(text.substr(copy.taken, stop - copy.taken), out + copy.made,
+                                    room - copy.made, true, copy.after_cr);
+  copy.taken += rest.taken;
+  copy.made += rest.made;
+  const bool at_stop = stop < window_end || window_end == text.size();
+  return whole_lines_of(text, copy, at_stop && copy.taken == stop);
 }
 
 RunStop find_run_stop(std::string_view text, bool stars) {

@@ -44,4 +44,18 @@ struct CrCopy {
 CrCopy copy_with_crs(std::string_view text, char* out, std::size_t room, bool pairs_kept,
                      bool after_cr);
 
+/// What a copy of whole lines took of its text and made of it.
+struct LinesCopy {
+  std::size_t taken = 0;  ///< the bytes of the text copied: whole lines
+  std::size_t made = 0;   ///< the bytes written
+  bool stopped = false;   ///< the copy ended at the stop or the end of the text, not the room's
+};
+
+/// Copies to `out`, which has room for `room` bytes, the whole lines at the start of `text`
+/// (which begins where a line begins) that stand before its first stop, as find_run_stop
+/// finds it, and a NUL that begins the text is a stop too; each LF that no CR precedes gets
+/// a CR before it. It takes as many as the room holds, the test for the stop and the copy
+/// in one pass over the bytes where the processor's vectors allow.
+LinesCopy copy_lines_with_crs(std::string_view text, char* out, std::size_t room, bool stars);
+
 }  // namespace brivel

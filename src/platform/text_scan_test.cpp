@@ -83,14 +83,21 @@ std::string expected_copy(const std::string& text, bool pairs_kept, bool after_c
   return made;
 }
 
+/// A text of up to `longest` bytes of 'x', about one in `one_in` of them from `alphabet`.
+std::string random_text(std::mt19937& random, std::size_t longest, const std::string& alphabet,
+                        unsigned one_in) {
+  std::string text(random() % longest, 'x');
+  for (char& byte : text) {
+    if (random() % one_in == 0) byte = alphabet[random() % alphabet.size()];
+  }
+  return text;
+}
+
 TEST_P(EachWidth, CopiesWithCrsAsTheByteRuleDoesInAnyRoom) {
   const std::string alphabet("ab\r\n\n\n");
   std::mt19937 random(26);
   for (int round = 0; round < 20000; ++round) {
-    std::string text(random() % 500, 'x');
-    for (char& byte : text) {
-      if (random() % 4 == 0) byte = alphabet[random() % alphabet.size()];
-    }
+    const std::string text = random_text(random, 500, alphabet, 4);
     const bool pairs_kept = random() % 2 == 0;
     const bool after_cr = random() % 2 == 0;
     // Rooms from the least that takes a byte to more than any text needs.
@@ -109,6 +116,42 @@ TEST_P(EachWidth, CopiesWithCrsAsTheByteRuleDoesInAnyRoom) {
       before = copy.after_cr;
     }
     ASSERT_EQ(made, expected_copy(text, pairs_kept, after_cr)) << round;
+  }
+}
+
+TEST_P(EachWidth, CopiesTheWholeLinesBeforeTheStopInAnyRoom) {
+  // Mostly CR LF and LF lines, with the stops (a NUL after an LF, "**") now and then.
+  const std::string alphabet("ab\r\n\n\n**\0", 9);
+  std::mt19937 random(27);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = random_text(random, 600, alphabet, 8);
+    const bool stars = random() % 2 == 0;
+    const std::size_t stop = text.empty() || text[0] == '\0' ? 0 : expected_stop(text, stars).at;
+    const std::size_t last_lf = stop == 0 ? std::string::npos : text.rfind('\n', stop - 1);
+    const std::string lines = text.substr(0, last_lf == std::string::npos ? 0 : last_lf + 1);
+    const std::size_t room = 2 + random() % 800;
+    std::string out(room + 1, '#');
+    std::string made;
+    std::size_t taken = 0;
+    for (;;) {
+      const LinesCopy copy =
+          copy_lines_with_crs(std::string_view(text).substr(taken), out.data(), room, stars);
+      ASSERT_LE(copy.made, room) << round;
+      ASSERT_EQ(out[room], '#') << round << ": written past the room";
+      made.append(out, 0, copy.made);
+      taken += copy.taken;
+      if (copy.stopped || copy.taken == 0) break;
+    }
+    // Whole lines only, and all of them unless the room cannot hold the next one.
+    ASSERT_LE(taken, lines.size()) << round;
+    ASSERT_TRUE(taken == 0 || text[taken - 1] == '\n') << round;
+    ASSERT_EQ(made, expected_copy(text.substr(0, taken), true, false)) << round;
+    if (taken < lines.size()) {
+      const std::size_t next_lf = text.find('\n', taken);
+      ASSERT_GT(expected_copy(text.substr(taken, next_lf + 1 - taken), true, false).size(),
+                room / 2)
+          << round << ": a line that fits was left";
+    }
   }
 }
 
