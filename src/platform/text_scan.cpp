@@ -252,6 +252,7 @@ BRIVEL_WIDE RunStop find_by_wide_vectors(std::string_view text) {
 BRIVEL_WIDE char* copy_group(const char* from, __m512i bytes, std::uint64_t feeds, char* to) {
   constexpr std::size_t kGroup = 64;
   _mm512_storeu_si512(to, bytes);
+  if (feeds == 0) return to + kGroup;
   std::size_t moved = 0;  // the LFs of the group so far
   for (int step = 0; step < 2; ++step) {
     const auto at = static_cast<std::size_t>(_tzcnt_u64(feeds));
@@ -315,15 +316,20 @@ BRIVEL_WIDE CrCopy copy_wide_lines_until_stop(std::string_view text, char* out, 
   for (; from <= last_from && to <= last_to; from += kGroup) {
     const __m512i bytes = _mm512_loadu_si512(from);
     const std::uint64_t line_feeds = wide_mask(bytes, '\n');
-    std::uint64_t stops = wide_mask(bytes, '\0') & (line_feeds << 1 | lf_before_group);
+    // A NUL is rare: only a group that holds one needs the test of the byte before it.
+    const std::uint64_t nuls = wide_mask(bytes, '\0');
+    std::uint64_t stops = 0;
     if (kStars) {
       const std::uint64_t stars = wide_mask(bytes, '*');
-      stops |= stars & (stars << 1 | star_before_group);
+      stops = stars & (stars << 1 | star_before_group);
       star_before_group = stars >> (kGroup - 1);
     }
-    if (stops != 0) {
-      stop = static_cast<std::size_t>(from - text.data()) + _tzcnt_u64(stops);
-      break;
+    if ((stops | nuls) != 0) {
+      stops |= nuls & (line_feeds << 1 | lf_before_group);
+      if (stops != 0) {
+        stop = static_cast<std::size_t>(from - text.data()) + _tzcnt_u64(stops);
+        break;
+      }
     }
     lf_before_group = line_feeds >> (kGroup - 1);
     const std::uint64_t crs = wide_mask(bytes, '\r');
