@@ -61,6 +61,16 @@ foreach(tool run keys quit)
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tools/${tool}.asm VERBATIM)
   list(APPEND tools ${PROJECT_BINARY_DIR}/${name}.COM)
 endforeach()
+# The benchmark's programs (bench/floor, make bench-dos): FLOOR.COM, the floor of a split,
+# and MARK.COM, which marks a moment for the host's clock.
+foreach(program floor mark)
+  string(TOUPPER ${program} name)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.COM
+    COMMAND ${BRIVEL_NASM} -f bin ${PROJECT_SOURCE_DIR}/bench/floor/dos_${program}.asm
+            -o ${PROJECT_BINARY_DIR}/${name}.COM
+    DEPENDS ${PROJECT_SOURCE_DIR}/bench/floor/dos_${program}.asm VERBATIM)
+  list(APPEND tools ${PROJECT_BINARY_DIR}/${name}.COM)
+endforeach()
 add_custom_target(dos_tools ALL DEPENDS ${tools})
 
 # The end-to-end tables that apply on DOS, each run through DOSBox (tests/dos_runner.py)
