@@ -11,12 +11,21 @@
 // call), and the keys themselves, since some emulators never call int 23h: a console
 // read takes a Ctrl-C as the interrupt, and every call here that touches a file or reads
 // first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
+//
+// DOS reads a directory entry by entry at every lookup and every create of a name in it,
+// so each lookup costs as much as the directory is long. The run reads a directory's
+// entries once, at the first lookup there, into a filter of their names, which the names
+// that the run makes join: a name that the filter does not hold is missing without a
+// call that reads the directory. Where the run must know whether another program made a
+// name since (a new file made where none stood), DOS itself is asked.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/arguments.h"
@@ -393,6 +402,152 @@ StreamOfFile standard_stream_of(const std::string& path) {
 // The standard stream that the last open_replacement could not tell apart from its file.
 std::optional<host::Stream> stream_not_told_apart;
 
+// The transfer area of the searches of a directory's entries, the program's own.
+unsigned char search_area[43];
+
+/// The first entry that `pattern` ("C:\\OUT\\*.*") finds, or with no pattern the next one
+/// of that search, hidden, system and directories too (int 21h 4Eh, 4Fh, into a transfer
+/// area of the program's own set by 1Ah, which stays DOS's transfer area): its name, or
+/// null at the end of the search, with DOS's reason in `error`.
+const char* find_entry(const std::string* pattern, std::uint16_t& error) {
+  Registers r{.ax = 0x4f00};
+  if (pattern != nullptr) {
+    Registers set{.ax = 0x1a00, .dx = offset_of(search_area)};
+    call_dos(set);
+    r = {.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern->c_str())};
+  }
+  if (call_dos(r)) return reinterpret_cast<const char*>(search_area + 30);
+  error = r.ax;
+  return nullptr;
+}
+
+/// True when a search ended as a whole search ends: "no more files", or in a root "file
+/// not found". Any other failure tells nothing of the directory.
+bool search_ended(std::uint16_t error) { return error == kNoMoreFiles || error == kFileNotFound; }
+
+/// What the chain of DOS's device drivers says of a name.
+enum class Device { kNone, kDevice, kUnknown };
+
+/// Whether the plain name `name` is a character device's: its part before the dot is
+/// the name of one in DOS's chain of device drivers, whose first, NUL, lies at 22h in
+/// DOS's list of lists (int 21h 52h). kUnknown where the chain does not hold DOS's own
+/// devices (DOSBox keeps them elsewhere).
+Device device_of(std::string_view name) {
+  char wanted[8];
+  const std::string_view base = name.substr(0, name.find('.'));
+  for (std::size_t at = 0; at < sizeof wanted; ++at) wanted[at] = at < base.size() ? base[at] : ' ';
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  asm volatile("push %%es\n\tmov $0x5200, %%ax\n\tint $0x21\n\tmov %%es, %%dx\n\tpop %%es"
+               : "=b"(offset), "=d"(segment)
+               :
+               : "ax", "cc");
+  offset = static_cast<std::uint16_t>(offset + 0x22);
+  bool printer = false;
+  // A header: the next header's offset and segment, the attributes (bit 15 for a
+  // character device), two entry points and the name; copied here from DOS's memory.
+  for (int header = 0; header < 256 && offset != 0xffff; ++header) {
+    unsigned char bytes[18];
+    std::uint16_t si = offset;
+    std::uint16_t di = offset_of(bytes);
+    std::uint16_t cx = sizeof bytes;
+    asm volatile("push %%ds\n\tmov %[segment], %%ds\n\tcld\n\trep movsb\n\tpop %%ds"
+                 : "+S"(si), "+D"(di), "+c"(cx)
+                 : [segment] "r"(segment)
+                 : "memory");
+    if ((bytes[5] & 0x80) != 0) {
+      if (std::memcmp(wanted, bytes + 10, sizeof wanted) == 0) return Device::kDevice;
+      printer = printer || std::memcmp(bytes + 10, "PRN     ", sizeof wanted) == 0;
+    }
+    offset = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    segment = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+  }
+  return printer ? Device::kNone : Device::kUnknown;
+}
+
+/// What the run knows of the names in one directory: one read of its entries, and the
+/// names that the run has made there since. Another program may make a name meanwhile,
+/// which the filter then misses: the run asks DOS where that matters.
+struct KnownDirectory {
+  std::string name;    // its canonical name: "C:\\OUT", "C:" for a root; empty for none
+  HashFilter names;    // the hashes of the names of its entries
+  bool read = false;   // its entries were read to their end
+  bool empty = false;  // it holds no entry but "." and ".."
+  bool kept = false;   // read, on a local drive: the names tell what stands there
+};
+// The directory read last. A split makes its files in one directory; a lookup elsewhere
+// reads another, which costs one read of its entries, no more than DOS's own lookup.
+KnownDirectory known;
+
+/// True when `drive`'s letter is a network drive's (int 21h 4409h), or no drive's: other
+/// machines may make files there at any time.
+bool is_remote_drive(char letter) {
+  Registers r{.ax = 0x4409, .bx = static_cast<std::uint16_t>(letter - 'A' + 1)};
+  return !call_dos(r) || (r.dx & 0x1000) != 0;
+}
+
+/// Makes `directory` the known directory, its entries read into the filter. Its names
+/// are not kept on a network drive, where other machines make files as well.
+void read_known_names(std::string_view directory) {
+  known.name = directory;
+  known.names.clear();
+  known.empty = true;
+  const std::string pattern = known.name + "\\*.*";
+  std::uint16_t error = 0;
+  for (const char* name = find_entry(&pattern, error); name != nullptr;
+       name = find_entry(nullptr, error)) {
+    known.names.insert(dos_name_hash(name));
+    const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    known.empty = known.empty && dots;
+  }
+  known.read = search_ended(error);
+  known.kept = known.read && !is_remote_drive(directory[0]);
+}
+
+/// Puts the canonical name of `path` into `name`, where the run keeps the names of its
+/// directory: a name on a local drive ("C:\...") whose last name is no longer than 8.3,
+/// of ASCII characters but wildcards. The place of its last "\"; npos for any other name:
+/// a root, or one with a byte from 128 up, which DOS may compare by a table of its code
+/// page (and which may be the first of a two-byte character, whose second may be a "\").
+std::size_t kept_name(const std::string& path, std::string& name) {
+  constexpr std::size_t kNone = std::string::npos;
+  std::optional<std::string> found = true_name(path);
+  if (!found || found->size() < 4 || (*found)[1] != ':' || (*found)[2] != '\\') return kNone;
+  name = std::move(*found);
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 128 || c == '*' || c == '?') return kNone;
+  }
+  const std::size_t last = name.rfind('\\');
+  const std::size_t size = name.size() - last - 1;
+  const std::size_t base = std::min(name.find('.', last), name.size()) - last - 1;
+  return size == 0 || size > 12 || base > 8 ? kNone : last;
+}
+
+/// True when what the run knows of the directory of `path` tells that nothing stands at
+/// its name (no file, no directory, no device), without a call that reads a directory.
+/// The directory is read here, where it is not the known one.
+bool known_missing(const std::string& path) {
+  std::string name;
+  const std::size_t last = kept_name(path, name);
+  if (last == std::string::npos) return false;
+  const std::string_view entry = std::string_view(name).substr(last + 1);
+  if (device_of(entry) != Device::kNone) return false;
+  const std::string_view directory = std::string_view(name).substr(0, last);
+  if (known.name != directory) read_known_names(directory);
+  return known.kept && !known.names.contains(dos_name_hash(entry));
+}
+
+/// Tells the known directory that a file stands at `path` now: one that the run has made,
+/// or that DOS has found where the directory's names knew none.
+void note_made(const std::string& path) {
+  std::string name;
+  const std::size_t last = kept_name(path, name);
+  if (last != std::string::npos && known.kept && known.name.size() == last &&
+      name.starts_with(known.name)) {
+    known.names.insert(dos_name_hash(std::string_view(name).substr(last + 1)));
+  }
+}
+
 /// What a path names.
 enum class Found { kMissing, kDirectory, kFile, kDevice };
 
@@ -400,15 +555,15 @@ Found kind_of_attributes(std::uint16_t attributes) {
   return (attributes & kDirectoryAttribute) != 0 ? Found::kDirectory : Found::kFile;
 }
 
-/// What `path` names. DOS keeps no attributes for a root, ".", ".." or a device, so its
-/// canonical name tells those, and a device is found by opening it.
-Found look_up(const std::string& path) {
+/// What `path` names, as DOS finds it now. DOS keeps no attributes for a root, ".", ".."
+/// or a device, so its canonical name tells those, and a device is found by opening it.
+Found look_up_on_disk(const std::string& path) {
   // A name that ends in a separator names the directory before it, as on every host;
   // DOS itself finds nothing there. A root keeps its separator.
   if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && !path.ends_with(":\\") &&
       !path.ends_with(":/")) {
-    return look_up(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
-                                                                         : Found::kMissing;
+    return look_up_on_disk(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
+                                                                                 : Found::kMissing;
   }
   if (const std::optional<std::uint16_t> attributes = attributes_of(path)) {
     return kind_of_attributes(*attributes);
@@ -424,6 +579,12 @@ Found look_up(const std::string& path) {
   const bool device = is_device(*handle);
   close_handle(*handle);
   return device ? Found::kDevice : Found::kFile;
+}
+
+/// What `path` names: missing where what the run knows of its directory says so, else as
+/// DOS finds it.
+Found look_up(const std::string& path) {
+  return known_missing(path) ? Found::kMissing : look_up_on_disk(path);
 }
 
 /// Fills `facts` for `handle`, opened by the name `path`, and moves its file pointer
@@ -612,7 +773,17 @@ host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return kNoHandle;
   const std::optional<std::uint16_t> handle = open_or_create(*path, access, last_open_error);
-  if (!handle) return kNoHandle;
+  if (!handle) {
+    // What the run knew of the directory said that no file stood there: one that another
+    // program has made since is found here, whatever DOS's error, and known from now on.
+    if (access == Access::kWriteNew &&
+        (last_open_error == kFileExists || look_up_on_disk(*path) != Found::kMissing)) {
+      last_open_error = kFileExists;
+      note_made(*path);
+    }
+    return kNoHandle;
+  }
+  if (access != Access::kRead) note_made(*path);
   if (!learn_facts(*handle, *path, access == Access::kRead, facts)) {
     close_handle(*handle);
     return kNoHandle;
@@ -693,12 +864,14 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
     if (!call_dos(r)) return ReplacementOpen::kFailed;
     temporary.resize(temporary.find('\0'));
     handle = r.ax;
+    note_made(temporary);
   } else {
     // A member's name is its own: a new file (int 21h 5Bh), never one that stands.
     temporary = member_replacement(dos_path, set).temporary;
     Registers r{.ax = 0x5b00, .cx = 0, .dx = offset_of(temporary.c_str())};
     if (!call_dos(r)) return ReplacementOpen::kFailed;
     handle = r.ax;
+    note_made(temporary);
   }
   if (!learn_facts(static_cast<std::uint16_t>(handle), temporary, false, facts)) {
     close_handle(static_cast<std::uint16_t>(handle));
@@ -742,6 +915,7 @@ host::CommitResult host::commit_replacement(const Replacement& replacement) {
                    .dx = offset_of(replacement.temporary.c_str()),
                    .di = offset_of(replacement.target.c_str())};
   if (call_dos(rename)) {
+    note_made(replacement.target);
     // The new file gets the old one's attribute byte (int 21h 4301h): hidden, system and
     // archive as they were. Its text is in place whether or not DOS takes them.
     if (removed && attributes) {
@@ -782,26 +956,23 @@ std::uint32_t host::random_number() {
 }
 
 bool host::name_is_taken(std::string_view dos_path) {
+  // Asked where a file may have been made since the existence test: DOS itself tells,
+  // and a name that another program has made is known from now on.
   const std::optional<std::string> path = asciiz(dos_path);
-  return path && look_up(*path) != Found::kMissing;
+  if (!path || look_up_on_disk(*path) == Found::kMissing) return false;
+  note_made(*path);
+  return true;
 }
 
 bool host::is_empty_directory(std::string_view dos_path) {
-  // A search (int 21h 4Eh, 4Fh) for every entry, hidden, system and directories too, into
-  // a transfer area of the program's own (1Ah), which stays DOS's transfer area.
-  static unsigned char area[43];
-  Registers set{.ax = 0x1a00, .dx = offset_of(area)};
-  call_dos(set);
-  const std::string pattern = join_dos_path(dos_path, "*.*");
-  Registers r{.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern.c_str())};
-  for (bool found = call_dos(r); found; found = call_dos(r)) {
-    const char* name = reinterpret_cast<const char*>(area + 30);
-    if (std::string_view(name) != "." && std::string_view(name) != "..") return false;
-    r = {.ax = 0x4f00};
-  }
-  // Only "no more files" (or, in a root, "file not found") tells an empty directory; any
-  // other failure tells nothing.
-  return r.ax == kNoMoreFiles || r.ax == kFileNotFound;
+  // The directory's entries are read as the known directory's, whose names the lookups
+  // of a split there take next. A search that fails before its end tells nothing.
+  const std::optional<std::string> path = asciiz(dos_path.empty() ? "." : dos_path);
+  std::optional<std::string> name = path ? true_name(*path) : std::nullopt;
+  if (!name) return false;
+  if (name->back() == '\\') name->pop_back();
+  read_known_names(*name);
+  return known.read && known.empty;
 }
 
 bool host::is_lead_byte(unsigned char byte) {
@@ -1056,7 +1227,8 @@ bool is_superscript_digit(std::string_view text) {
 }
 
 void forget_directories() {
-  // DOS looks names up case-blind itself: nothing is kept.
+  known.name.clear();
+  known.kept = false;
 }
 
 }  // namespace brivel
