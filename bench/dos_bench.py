@@ -34,7 +34,6 @@ from floor import structure_steps  # noqa: E402  (bench/floor.py)
 
 GOAL = 1.10
 NAME_SIZE = 13
-MOST_BYTES = 0xF000  # the largest file that FLOOR.COM takes
 
 
 def menu(pieces):
@@ -68,9 +67,9 @@ def plan_of(made):
     """FLOOR.COM's plan of the files `made`: each name NUL-padded, its size, its bytes."""
     plan = []
     for name, content in made:
-        if len(name) >= NAME_SIZE or len(content) > MOST_BYTES:
-            sys.exit("bench-dos: %s does not fit FLOOR.COM's plan" % name)
-        plan += [name.encode().ljust(NAME_SIZE, b"\0"), len(content).to_bytes(2, "little"),
+        if len(name) >= NAME_SIZE:
+            sys.exit("bench-dos: %s is no 8.3 name" % name)
+        plan += [name.encode().ljust(NAME_SIZE, b"\0"), len(content).to_bytes(4, "little"),
                  content]
     return b"".join(plan)
 

@@ -1,21 +1,23 @@
 ; FLOOR.COM: the floor of a split on DOS. Makes exactly the files that a split makes and
 ; nothing else, parsing nothing: each file costs one create, one write and one close
-; (int 21h 3Ch, 40h, 3Eh), as little as DOS allows. The plan, made beforehand from a
-; split's own output, holds for each file in turn its name (13 bytes, NUL-padded), its
-; size (a word) and its bytes, read in two reads a file.
+; (int 21h 3Ch, 40h, 3Eh), as little as DOS allows; a file larger than the buffer takes a
+; write for each part. The plan, made beforehand from a split's own output, holds for
+; each file in turn its name (13 bytes, NUL-padded), its size (a double word) and its
+; bytes, read in two reads a file (a read for each part of a large one).
 ;
 ; Usage: FLOOR.COM PLAN DIRECTORY   (the files are made in DIRECTORY; errorlevel 1 on a
 ; failure)
 ; Build: nasm -f bin dos_floor.asm -o FLOOR.COM
 
 bits 16
-cpu 8086
+cpu 386
 org 0x100
 
 NAME_SIZE equ 13
-HEADER_SIZE equ NAME_SIZE + 2
-; The largest file of a plan: the segment less the program, its path and the stack.
-MOST_BYTES equ 0xF000
+HEADER_SIZE equ NAME_SIZE + 4
+; The largest part read and written at once: the segment less the program, its path and
+; the stack.
+PART equ 0xF000
 
         cld
         mov     si, 0x81
@@ -50,29 +52,42 @@ next_file:
         mov     di, [name_at]
         mov     cx, NAME_SIZE
         rep     movsb
-        mov     cx, [header + NAME_SIZE]
-        cmp     cx, MOST_BYTES
-        ja      fail
-        mov     ah, 0x3f                ; its bytes
-        mov     dx, data
-        int     0x21
-        jc      fail
-        cmp     ax, [header + NAME_SIZE]
-        jne     fail
         mov     ah, 0x3c                ; created (or emptied)
         xor     cx, cx
         mov     dx, path
         int     0x21
         jc      fail
-        mov     bx, ax
-        mov     ah, 0x40                ; written
-        mov     cx, [header + NAME_SIZE]
+        mov     [file], ax
+next_part:
+        mov     eax, [header + NAME_SIZE]
+        test    eax, eax
+        jz      close
+        mov     cx, PART
+        cmp     eax, PART
+        ja      .whole_part
+        mov     cx, ax
+.whole_part:
+        mov     [part], cx
+        sub     [header + NAME_SIZE], ecx
+        mov     ah, 0x3f                ; its bytes
+        mov     bx, [plan]
         mov     dx, data
         int     0x21
         jc      fail
-        cmp     ax, [header + NAME_SIZE]
+        cmp     ax, [part]
         jne     fail
+        mov     ah, 0x40                ; written
+        mov     bx, [file]
+        mov     cx, [part]
+        mov     dx, data
+        int     0x21
+        jc      fail
+        cmp     ax, [part]
+        jne     fail
+        jmp     next_part
+close:
         mov     ah, 0x3e                ; closed
+        mov     bx, [file]
         int     0x21
         jc      fail
         jmp     next_file
@@ -85,7 +100,7 @@ fail:
         int     0x21
 
 ; Copies the next word of the command tail at SI to DI, NUL-terminated, leaving DI at
-; its NUL and SI after it.
+; its NUL and SI at the character after the word.
 copy_word:
         lodsb
         cmp     al, ' '
@@ -104,6 +119,8 @@ copy_word:
         ret
 
 plan:       dw 0
+file:       dw 0
+part:       dw 0
 name_at:    dw 0
 plan_name:  times 128 db 0
 path:       times 128 + NAME_SIZE db 0
