@@ -29,6 +29,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+import dos_runner  # noqa: E402  (tests/dos_runner.py)
 import freedos  # noqa: E402  (tests/freedos.py)
 from floor import structure_steps  # noqa: E402  (bench/floor.py)
 
@@ -161,8 +162,8 @@ def run_session(args, menu_file, plan, runs):
                 drive_d["AGAINST.EXE"] = f.read()
         clock = SerialClock(drive_c + ".serial")
         try:
-            left = freedos.boot(drive_c, drive_d, b"\r\n".join([b"@echo off"] + lines) + b"\r\n",
-                                args.timeout, during=clock.start, serial=clock.path)
+            left = freedos.boot(drive_c, drive_d, dos_runner.batch_file(lines), args.timeout,
+                                during=clock.start, serial=clock.path)
         finally:
             clock.finish()
             if os.path.exists(clock.path):
@@ -173,14 +174,15 @@ def run_session(args, menu_file, plan, runs):
                                                                 for n in failed))
         times = [time_between(clock.marks, mark(2 * at), mark(2 * at + 1))
                  for at in range(len(runs))]
-        files = {command_of(side, number)[0].decode(): read_directory(
-            os.path.join(drive_c, command_of(side, number)[0].decode())) for number, side in runs}
+        directories = [command_of(side, number)[0].decode() for number, side in runs]
+        files = {name: read_directory(os.path.join(drive_c, name)) for name in directories}
         return times, files
     finally:
         shutil.rmtree(drive_c, True)
 
 
 def time_between(marks, first, second):
+    """The seconds from the arrival of mark `first` to that of mark `second`."""
     moments = dict(marks)
     if first not in moments or second not in moments:
         sys.exit("bench-dos: the serial port never showed the marks %s and %s" % (first, second))
