@@ -71,22 +71,25 @@ class FreeDosTestCase(ScratchTestCase):
         return read_files(os.path.join(self.dir, "R%d" % number))
 
     def boot(self, lines, timeout=120, inputs=(), **options):
-        """One session of the batch `lines`, with the files D:\\IN.1, D:\\IN.2 ... of
-        `inputs`; the files left on D:."""
-        drive_d = dict(dos_runner.drive_d(BRIVEL),
-                       **{"IN.%d" % number: text for number, text in enumerate(inputs, 1)})
+        """One session of the batch `lines`, with MADE.COM and the files D:\\IN.1,
+        D:\\IN.2 ... of `inputs` on D: besides; the files left on D:."""
+        with open(os.path.join(dos_runner.TOOLS, "MADE.COM"), "rb") as f:
+            drive_d = dict(dos_runner.drive_d(BRIVEL), **{"MADE.COM": f.read()})
+        drive_d.update({"IN.%d" % number: text for number, text in enumerate(inputs, 1)})
         return freedos.boot(self.dir, drive_d, dos_runner.batch_file(lines), timeout, **options)
 
-    def run_each(self, runs, inputs=(), **options):
+    def run_each(self, runs, inputs=(), before=None, **options):
         """Runs BRIVEL.EXE through RUN.COM once for each (words, files) of `runs`, all in one
         session, each in a directory of its own, with the standard input of the same place
-        in `inputs` where given; a Result for each."""
+        in `inputs` where given, after the batch line `before` where given; a Result for
+        each."""
         self.case_dirs([files for _, files in runs])
         lines = []
         for number, (words, _) in enumerate(runs, 1):
             if inputs:
                 lines.append(b"copy D:\\IN.%d D:\\IN >NUL" % number)
-            lines += [b"cd \\R%d" % number, dos_runner.run_line([w.encode() for w in words])]
+            lines += [b"cd \\R%d" % number] + ([before] if before else [])
+            lines.append(dos_runner.run_line([w.encode() for w in words]))
             lines += dos_runner.kept_apart(number)
         left = self.boot(lines, inputs=inputs, **options)
         results = []
@@ -194,6 +197,31 @@ class NamesThatStand(FreeDosTestCase):
         for (words, files), (_, _, answers), dos in zip(runs, self.CASES, results):
             with self.subTest(words=words, answers=answers, empty=files is self.EMPTY):
                 linux = self.run_linux(words, files, stdin=answers)
+                self.assertEqual((dos.stdout, dos.stderr, dos.code),
+                                 (linux.stdout, linux.stderr, linux.code))
+                self.assertEqual(dos.files, linux.files)
+
+
+class NameMadeMeanwhile(FreeDosTestCase):
+    """Another program makes a piece's name while a split into an empty directory runs,
+    after the run has read that directory (MADE.COM, resident, makes it just before the
+    split's own create of that name): the create finds it standing, and the name is asked
+    about as one that stood from the start (on Linux: the same name in the directory
+    beforehand), or with option o replaced."""
+
+    MENU = b"***MAIN main menu\r\nm1\r\n**TRAP a submenu\r\nt1\r\n**NEW new\r\nn1\r\n"
+    # option, answers
+    CASES = [("-gs", b"n\nTRAP2\n"), ("-gs", b"y\n"), ("-gso", b"")]
+
+    def test_a_name_made_since_the_directory_was_read_is_asked_about(self):
+        runs = [([option, "-f", "MENU.TXT", "-d", "OUT"], {"MENU.TXT": self.MENU, "OUT": None})
+                for option, _ in self.CASES]
+        results = self.run_each(runs, inputs=[answers for _, answers in self.CASES],
+                                before=b"D:\\MADE.COM OUT\\TRAP.mnu")
+        standing = {"MENU.TXT": self.MENU, "OUT/TRAP.MNU": b""}
+        for (words, _), (_, answers), dos in zip(runs, self.CASES, results):
+            with self.subTest(words=words, answers=answers):
+                linux = self.run_linux(words, standing, stdin=answers)
                 self.assertEqual((dos.stdout, dos.stderr, dos.code),
                                  (linux.stdout, linux.stderr, linux.code))
                 self.assertEqual(dos.files, linux.files)
