@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -402,150 +401,40 @@ StreamOfFile standard_stream_of(const std::string& path) {
 // The standard stream that the last open_replacement could not tell apart from its file.
 std::optional<host::Stream> stream_not_told_apart;
 
-// The transfer area of the searches of a directory's entries, the program's own.
-unsigned char search_area[43];
+// What the run knows of the names in the directory where a split makes its files: one
+// read of its entries as the split checks whether it is empty, and the names that stand
+// there since by the run's own creates (or that DOS has found standing). Another program
+// may make a name meanwhile, which the filter then misses, and a device is no entry:
+// where that matters, the run asks DOS.
+// Its canonical name with its last "\\" ("C:\\OUT\\", "C:\\" for a root); empty for none.
+std::string known_directory;
+// The hashes of the names of its entries.
+HashFilter known_names;
 
-/// The first entry that `pattern` ("C:\\OUT\\*.*") finds, or with no pattern the next one
-/// of that search, hidden, system and directories too (int 21h 4Eh, 4Fh, into a transfer
-/// area of the program's own set by 1Ah, which stays DOS's transfer area): its name, or
-/// null at the end of the search, with DOS's reason in `error`.
-const char* find_entry(const std::string* pattern, std::uint16_t& error) {
-  Registers r{.ax = 0x4f00};
-  if (pattern != nullptr) {
-    Registers set{.ax = 0x1a00, .dx = offset_of(search_area)};
-    call_dos(set);
-    r = {.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern->c_str())};
+/// The last name of `path` in its canonical form, where it lies in the known directory;
+/// empty for any other.
+std::string known_entry(const std::string& path) {
+  const std::optional<std::string> name = known_directory.empty() ? std::nullopt : true_name(path);
+  const std::size_t start = known_directory.size();
+  if (!name || name->size() <= start || name->compare(0, start, known_directory) != 0 ||
+      name->find('\\', start) != std::string::npos) {
+    return {};
   }
-  if (call_dos(r)) return reinterpret_cast<const char*>(search_area + 30);
-  error = r.ax;
-  return nullptr;
+  return name->substr(start);
 }
 
-/// True when a search ended as a whole search ends: "no more files", or in a root "file
-/// not found". Any other failure tells nothing of the directory.
-bool search_ended(std::uint16_t error) { return error == kNoMoreFiles || error == kFileNotFound; }
-
-/// What the chain of DOS's device drivers says of a name.
-enum class Device { kNone, kDevice, kUnknown };
-
-/// Whether the plain name `name` is a character device's: its part before the dot is
-/// the name of one in DOS's chain of device drivers, whose first, NUL, lies at 22h in
-/// DOS's list of lists (int 21h 52h). kUnknown where the chain does not hold DOS's own
-/// devices (DOSBox keeps them elsewhere).
-Device device_of(std::string_view name) {
-  char wanted[8];
-  const std::string_view base = name.substr(0, name.find('.'));
-  for (std::size_t at = 0; at < sizeof wanted; ++at) wanted[at] = at < base.size() ? base[at] : ' ';
-  std::uint16_t segment = 0;
-  std::uint16_t offset = 0;
-  asm volatile("push %%es\n\tmov $0x5200, %%ax\n\tint $0x21\n\tmov %%es, %%dx\n\tpop %%es"
-               : "=b"(offset), "=d"(segment)
-               :
-               : "ax", "cc");
-  offset = static_cast<std::uint16_t>(offset + 0x22);
-  bool printer = false;
-  // A header: the next header's offset and segment, the attributes (bit 15 for a
-  // character device), two entry points and the name; copied here from DOS's memory.
-  for (int header = 0; header < 256 && offset != 0xffff; ++header) {
-    unsigned char bytes[18];
-    std::uint16_t si = offset;
-    std::uint16_t di = offset_of(bytes);
-    std::uint16_t cx = sizeof bytes;
-    asm volatile("push %%ds\n\tmov %[segment], %%ds\n\tcld\n\trep movsb\n\tpop %%ds"
-                 : "+S"(si), "+D"(di), "+c"(cx)
-                 : [segment] "r"(segment)
-                 : "memory");
-    if ((bytes[5] & 0x80) != 0) {
-      if (std::memcmp(wanted, bytes + 10, sizeof wanted) == 0) return Device::kDevice;
-      printer = printer || std::memcmp(bytes + 10, "PRN     ", sizeof wanted) == 0;
-    }
-    offset = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-    segment = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
-  }
-  return printer ? Device::kNone : Device::kUnknown;
-}
-
-/// What the run knows of the names in one directory: one read of its entries, and the
-/// names that the run has made there since. Another program may make a name meanwhile,
-/// which the filter then misses: the run asks DOS where that matters.
-struct KnownDirectory {
-  std::string name;    // its canonical name: "C:\\OUT", "C:" for a root; empty for none
-  HashFilter names;    // the hashes of the names of its entries
-  bool read = false;   // its entries were read to their end
-  bool empty = false;  // it holds no entry but "." and ".."
-  bool kept = false;   // read, on a local drive: the names tell what stands there
-};
-// The directory read last. A split makes its files in one directory; a lookup elsewhere
-// reads another, which costs one read of its entries, no more than DOS's own lookup.
-KnownDirectory known;
-
-/// True when `drive`'s letter is a network drive's (int 21h 4409h), or no drive's: other
-/// machines may make files there at any time.
-bool is_remote_drive(char letter) {
-  Registers r{.ax = 0x4409, .bx = static_cast<std::uint16_t>(letter - 'A' + 1)};
-  return !call_dos(r) || (r.dx & 0x1000) != 0;
-}
-
-/// Makes `directory` the known directory, its entries read into the filter. Its names
-/// are not kept on a network drive, where other machines make files as well.
-void read_known_names(std::string_view directory) {
-  known.name = directory;
-  known.names.clear();
-  known.empty = true;
-  const std::string pattern = known.name + "\\*.*";
-  std::uint16_t error = 0;
-  for (const char* name = find_entry(&pattern, error); name != nullptr;
-       name = find_entry(nullptr, error)) {
-    known.names.insert(dos_name_hash(name));
-    const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-    known.empty = known.empty && dots;
-  }
-  known.read = search_ended(error);
-  known.kept = known.read && !is_remote_drive(directory[0]);
-}
-
-/// Puts the canonical name of `path` into `name`, where the run keeps the names of its
-/// directory: a name on a local drive ("C:\...") whose last name is no longer than 8.3,
-/// of ASCII characters but wildcards. The place of its last "\"; npos for any other name:
-/// a root, or one with a byte from 128 up, which DOS may compare by a table of its code
-/// page (and which may be the first of a two-byte character, whose second may be a "\").
-std::size_t kept_name(const std::string& path, std::string& name) {
-  constexpr std::size_t kNone = std::string::npos;
-  std::optional<std::string> found = true_name(path);
-  if (!found || found->size() < 4 || (*found)[1] != ':' || (*found)[2] != '\\') return kNone;
-  name = std::move(*found);
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) >= 128 || c == '*' || c == '?') return kNone;
-  }
-  const std::size_t last = name.rfind('\\');
-  const std::size_t size = name.size() - last - 1;
-  const std::size_t base = std::min(name.find('.', last), name.size()) - last - 1;
-  return size == 0 || size > 12 || base > 8 ? kNone : last;
-}
-
-/// True when what the run knows of the directory of `path` tells that nothing stands at
-/// its name (no file, no directory, no device), without a call that reads a directory.
-/// The directory is read here, where it is not the known one.
+/// True when the known names tell that no entry stands at `path`, without a call that
+/// reads a directory.
 bool known_missing(const std::string& path) {
-  std::string name;
-  const std::size_t last = kept_name(path, name);
-  if (last == std::string::npos) return false;
-  const std::string_view entry = std::string_view(name).substr(last + 1);
-  if (device_of(entry) != Device::kNone) return false;
-  const std::string_view directory = std::string_view(name).substr(0, last);
-  if (known.name != directory) read_known_names(directory);
-  return known.kept && !known.names.contains(dos_name_hash(entry));
+  const std::string entry = known_entry(path);
+  return !entry.empty() && !known_names.contains(dos_name_hash(entry));
 }
 
-/// Tells the known directory that a file stands at `path` now: one that the run has made,
-/// or that DOS has found where the directory's names knew none.
+/// Tells the known names that something stands at `path` now: a file that the run has
+/// made, or what DOS has found where the names knew nothing.
 void note_made(const std::string& path) {
-  std::string name;
-  const std::size_t last = kept_name(path, name);
-  if (last != std::string::npos && known.kept && known.name.size() == last &&
-      name.starts_with(known.name)) {
-    known.names.insert(dos_name_hash(std::string_view(name).substr(last + 1)));
-  }
+  const std::string entry = known_entry(path);
+  if (!entry.empty()) known_names.insert(dos_name_hash(entry));
 }
 
 /// What a path names.
@@ -773,16 +662,18 @@ host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return kNoHandle;
   const std::optional<std::uint16_t> handle = open_or_create(*path, access, last_open_error);
-  if (!handle) {
-    // What the run knew of the directory said that no file stood there: one that another
-    // program has made since is found here, whatever DOS's error, and known from now on.
-    if (access == Access::kWriteNew &&
-        (last_open_error == kFileExists || look_up_on_disk(*path) != Found::kMissing)) {
-      last_open_error = kFileExists;
-      note_made(*path);
-    }
+  // A new file is asked for where the known names said that nothing stood: a file that
+  // another program has made since, and a device, which is no entry of a directory, are
+  // found here (whatever DOS's error, or the device opened) and known from now on.
+  if (access == Access::kWriteNew &&
+      (handle ? is_device(*handle)
+              : last_open_error == kFileExists || look_up_on_disk(*path) != Found::kMissing)) {
+    if (handle) close_handle(*handle);
+    last_open_error = kFileExists;
+    note_made(*path);
     return kNoHandle;
   }
+  if (!handle) return kNoHandle;
   if (access != Access::kRead) note_made(*path);
   if (!learn_facts(*handle, *path, access == Access::kRead, facts)) {
     close_handle(*handle);
@@ -965,14 +856,30 @@ bool host::name_is_taken(std::string_view dos_path) {
 }
 
 bool host::is_empty_directory(std::string_view dos_path) {
-  // The directory's entries are read as the known directory's, whose names the lookups
-  // of a split there take next. A search that fails before its end tells nothing.
-  const std::optional<std::string> path = asciiz(dos_path.empty() ? "." : dos_path);
-  std::optional<std::string> name = path ? true_name(*path) : std::nullopt;
-  if (!name) return false;
-  if (name->back() == '\\') name->pop_back();
-  read_known_names(*name);
-  return known.read && known.empty;
+  // A search (int 21h 4Eh, 4Fh) for every entry, hidden, system and directories too, into
+  // a transfer area of the program's own (1Ah), which stays DOS's transfer area. Its
+  // names are the known names from now on.
+  static unsigned char area[43];
+  Registers set{.ax = 0x1a00, .dx = offset_of(area)};
+  call_dos(set);
+  const std::string pattern = join_dos_path(dos_path, "*.*");
+  known_directory.clear();
+  known_names.clear();
+  bool empty = true;
+  Registers r{.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern.c_str())};
+  for (bool found = call_dos(r); found; found = call_dos(r)) {
+    const char* name = reinterpret_cast<const char*>(area + 30);
+    empty = empty && name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    known_names.insert(dos_name_hash(name));
+    r = {.ax = 0x4f00};
+  }
+  // Only "no more files" (or, in a root, "file not found") tells the whole directory; any
+  // other failure tells nothing.
+  if (r.ax != kNoMoreFiles && r.ax != kFileNotFound) return false;
+  if (const std::optional<std::string> directory = true_name(pattern)) {
+    known_directory = directory_of(*directory);
+  }
+  return empty;
 }
 
 bool host::is_lead_byte(unsigned char byte) {
@@ -1226,9 +1133,6 @@ bool is_superscript_digit(std::string_view text) {
   return false;
 }
 
-void forget_directories() {
-  known.name.clear();
-  known.kept = false;
-}
+void forget_directories() { known_directory.clear(); }
 
 }  // namespace brivel
