@@ -13,11 +13,12 @@
 // first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
 //
 // DOS reads a directory entry by entry at every lookup and every create of a name in it,
-// so each lookup costs as much as the directory is long. The run reads a directory's
-// entries once, at the first lookup there, into a filter of their names, which the names
-// that the run makes join: a name that the filter does not hold is missing without a
-// call that reads the directory. Where the run must know whether another program made a
-// name since (a new file made where none stood), DOS itself is asked.
+// so each lookup costs as much as the directory is long. A split reads the entries of its
+// directory once, as it checks whether the directory is empty, into a filter of their
+// names, which the names that the run makes join: a name that the filter does not hold
+// is missing without a call that reads the directory. Where it matters whether another
+// program has made a name since, or a name is a device's (no entry of a directory), DOS
+// itself tells: the create of a new file finds either.
 
 #include <algorithm>
 #include <array>
