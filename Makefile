@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all setup demo test release package install uninstall clean windows test-windows \
-        dos test-dos test-freedos
+        dos test-dos test-freedos bench-dos
 
 all: release
 
@@ -140,6 +140,24 @@ lint:
 .PHONY: bench
 bench:
 	bash bench/run.sh $(BENCH_ARGS)
+
+# The split on the FreeDOS kernel in qemu against its floor on DOS, a program that makes the
+# same files with one create, one write and one close each (bench/dos_bench.py; its options
+# through BENCH_DOS_ARGS, e.g. make bench-dos BENCH_DOS_ARGS='--pieces 4000 --rounds 1').
+# Skipped, with a line that says why, where the diskette, qemu or mtools are missing.
+.PHONY: bench-dos
+bench-dos: release
+	@$(SETUP) build dos
+	@if [ ! -f '$(BRIVEL_FREEDOS)' ]; then \
+	  echo "bench-dos: skipped: no FreeDOS boot diskette at $(BRIVEL_FREEDOS) (BRIVEL_FREEDOS)"; \
+	elif ! { $(SETUP) freedos && command -v qemu-system-i386 && command -v mcopy; } >/dev/null; then \
+	  echo "bench-dos: skipped: no qemu, mtools or dosfstools (tools/packages.txt, group freedos)"; \
+	else \
+	  $(DOS_BUILD) -S . -B $(BUILD)/dos -DCMAKE_BUILD_TYPE=Release && \
+	  cmake --build $(BUILD)/dos -j $(JOBS) && \
+	  BRIVEL_FREEDOS='$(BRIVEL_FREEDOS)' python3 bench/dos_bench.py --bin $(BUILD)/dos \
+	    --linux $(BUILD)/release/brivel $(BENCH_DOS_ARGS); \
+	fi
 
 # Every fuzz target for a bounded time (fuzz/run.sh; clang), e.g.
 # make fuzz FUZZ_SECONDS=600 FUZZ_WORKERS=4.

@@ -19,6 +19,8 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -mregparm=3 -fno-exceptions -fno-rtti
 -fno-stack-protector -fno-pic -fno-threadsafe-statics")
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "The release flags of the DOS build")
 
+# Identical functions whose addresses nothing compares are kept once (--icf=safe): the
+# code has one 64 KB segment.
 find_program(BRIVEL_LLD ld.lld REQUIRED)
-set(CMAKE_CXX_LINK_EXECUTABLE "${BRIVEL_LLD} -m elf_i386 --gc-sections --no-check-sections \
+set(CMAKE_CXX_LINK_EXECUTABLE "${BRIVEL_LLD} -m elf_i386 --gc-sections --icf=safe --no-check-sections \
 -T ${CMAKE_CURRENT_LIST_DIR}/../dos/brivel.ld <OBJECTS> <LINK_LIBRARIES> -o <TARGET>")

@@ -51,14 +51,25 @@ add_custom_command(OUTPUT ${zip}
 add_custom_target(dos_package ALL DEPENDS ${zip})
 
 # The test tools, DOS programs of their own (dos/tools): RUN.COM runs the program with its
-# standard streams in files, KEYS.COM types keys ahead.
+# standard streams in files, KEYS.COM types keys ahead, QUIT.COM ends qemu, MADE.COM makes
+# a file while the program runs.
 find_program(BRIVEL_NASM nasm REQUIRED)
-foreach(tool run keys quit)
+foreach(tool run keys quit made)
   string(TOUPPER ${tool} name)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.COM
     COMMAND ${BRIVEL_NASM} -f bin ${CMAKE_CURRENT_LIST_DIR}/tools/${tool}.asm
             -o ${PROJECT_BINARY_DIR}/${name}.COM
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tools/${tool}.asm VERBATIM)
+  list(APPEND tools ${PROJECT_BINARY_DIR}/${name}.COM)
+endforeach()
+# The benchmark's programs (bench/floor, make bench-dos): FLOOR.COM, the floor of a split,
+# and MARK.COM, which marks a moment for the host's clock.
+foreach(program floor mark)
+  string(TOUPPER ${program} name)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.COM
+    COMMAND ${BRIVEL_NASM} -f bin ${PROJECT_SOURCE_DIR}/bench/floor/dos_${program}.asm
+            -o ${PROJECT_BINARY_DIR}/${name}.COM
+    DEPENDS ${PROJECT_SOURCE_DIR}/bench/floor/dos_${program}.asm VERBATIM)
   list(APPEND tools ${PROJECT_BINARY_DIR}/${name}.COM)
 endforeach()
 add_custom_target(dos_tools ALL DEPENDS ${tools})

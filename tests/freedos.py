@@ -165,13 +165,16 @@ def autoexec():
     return b"@echo off\r\nC:\r\nCALL D:\\T.BAT\r\nD:\\QUIT.COM\r\n"
 
 
-def boot(cwd, drive_d, batch, timeout, drives=None, settings=(), empty_b=False, during=None):
+def boot(cwd, drive_d, batch, timeout, drives=None, settings=(), empty_b=False, during=None,
+         serial=None):
     """Boots FreeDOS with the directory `cwd` as drive C:, the files `drive_d` (name ->
     bytes, QUIT.COM among them) on drive D: and each directory of `drives` (E and F: a
     path) as its drive, a hard disk each; afterwards each directory holds what its drive
     holds. AUTOEXEC.BAT calls D:\\T.BAT, the bytes `batch`. CONFIG.SYS ends with the lines
     `settings` (configuration); an empty diskette drive B: is there when `empty_b`;
-    `during` is called with the Monitor while the session runs. The files left on D:."""
+    `during` is called with the Monitor while the session runs; with `serial` (a path)
+    the first serial port is a Unix socket there, which qemu listens on. The files left
+    on D:."""
     scratch = tempfile.mkdtemp(prefix="brivel-freedos-")
     qemu = None
     try:
@@ -209,7 +212,8 @@ def boot(cwd, drive_d, batch, timeout, drives=None, settings=(), empty_b=False, 
                         % (drive, place // 2, place % 2, CYLINDERS, HEADS, SECTORS)]
         command += ["-boot", "a", "-device", "isa-debug-exit,iobase=0x501,iosize=2",
                     "-monitor", "unix:%s,server,nowait" % monitor_path,
-                    "-serial", "none", "-parallel", "none"]
+                    "-serial", "unix:%s,server,nowait" % serial if serial else "none",
+                    "-parallel", "none"]
         qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
         try:

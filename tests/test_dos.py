@@ -140,6 +140,21 @@ class SmallModel(DosTestCase):
                          re.sub(rb"(\*+\w+) [^\r]*", rb"\1", many_pieces(4000)))
 
 
+@dos_runner.dosbox_only("the EMS driver's device EMMXXXX0 is DOSBox's")
+class DeviceName(DosTestCase):
+    def test_a_piece_named_as_a_device_is_asked_about_as_a_name_that_stands(self):
+        # A device is no entry of the directory that the split reads once: its name is
+        # found as the piece is made, and asked about as on Linux a file of that name is.
+        menu = b"***MAIN main menu\r\nm1\r\n**EMMXXXX0 a submenu\r\ns1\r\n"
+        args = ["-gs", "-f", "MENU.TXT", "-d", "OUT"]
+        dos = self.run_dos(args, {"MENU.TXT": menu, "OUT": None}, keys=b"n\nEMM2\n")
+        linux = self.run_linux(args, {"MENU.TXT": menu, "OUT/EMMXXXX0.MNU": b""}, b"n\nEMM2\n")
+        self.assertEqual((dos.stdout, dos.stderr, dos.code),
+                         (linux.stdout, linux.stderr, linux.code))
+        self.assertEqual(sorted(dos.files),
+                         ["MENU.TXT", "OUT/EMM2.MNU", "OUT/MAIN.MNU", "OUT/MENU.STR"])
+
+
 class SameFile(DosTestCase):
     def test_every_name_of_the_structure_file_is_the_structure_file(self):
         # DOS's canonical name tells one file by any of its names.

@@ -70,20 +70,28 @@ class FreeDosTestCase(ScratchTestCase):
     def case_files(self, number):
         return read_files(os.path.join(self.dir, "R%d" % number))
 
-    def boot(self, lines, timeout=120, **options):
-        """One session of the batch `lines`; the files left on D:."""
-        return freedos.boot(self.dir, dos_runner.drive_d(BRIVEL), dos_runner.batch_file(lines),
-                            timeout, **options)
+    def boot(self, lines, timeout=120, inputs=(), **options):
+        """One session of the batch `lines`, with MADE.COM and the files D:\\IN.1,
+        D:\\IN.2 ... of `inputs` on D: besides; the files left on D:."""
+        with open(os.path.join(dos_runner.TOOLS, "MADE.COM"), "rb") as f:
+            drive_d = dict(dos_runner.drive_d(BRIVEL), **{"MADE.COM": f.read()})
+        drive_d.update({"IN.%d" % number: text for number, text in enumerate(inputs, 1)})
+        return freedos.boot(self.dir, drive_d, dos_runner.batch_file(lines), timeout, **options)
 
-    def run_each(self, runs, **options):
+    def run_each(self, runs, inputs=(), before=None, **options):
         """Runs BRIVEL.EXE through RUN.COM once for each (words, files) of `runs`, all in one
-        session, each in a directory of its own; a Result for each."""
+        session, each in a directory of its own, with the standard input of the same place
+        in `inputs` where given, after the batch line `before` where given; a Result for
+        each."""
         self.case_dirs([files for _, files in runs])
         lines = []
         for number, (words, _) in enumerate(runs, 1):
-            lines += [b"cd \\R%d" % number, dos_runner.run_line([w.encode() for w in words])]
+            if inputs:
+                lines.append(b"copy D:\\IN.%d D:\\IN >NUL" % number)
+            lines += [b"cd \\R%d" % number] + ([before] if before else [])
+            lines.append(dos_runner.run_line([w.encode() for w in words]))
             lines += dos_runner.kept_apart(number)
-        left = self.boot(lines, **options)
+        left = self.boot(lines, inputs=inputs, **options)
         results = []
         for number, (words, _) in enumerate(runs, 1):
             done = dos_runner.finished(left, words, number)
@@ -91,10 +99,10 @@ class FreeDosTestCase(ScratchTestCase):
                                   self.case_files(number)))
         return results
 
-    def run_linux(self, words, files, redirect=None):
+    def run_linux(self, words, files, redirect=None, stdin=b""):
         """Runs the Linux build's program with `words` on `files` in a directory of its own,
-        standard input the null device; with `redirect` ("> NAME" or ">> NAME") its
-        standard output goes to that file there, as a shell sends it."""
+        standard input `stdin`; with `redirect` ("> NAME" or ">> NAME") its standard output
+        goes to that file there, as a shell sends it."""
         if not LINUX:
             self.skipTest("no Linux build to compare with (BRIVEL_LINUX)")
         where = tempfile.mkdtemp(prefix="brivel-linux-")
@@ -106,8 +114,8 @@ class FreeDosTestCase(ScratchTestCase):
                 done = subprocess.run([LINUX] + words, cwd=where, stdin=subprocess.DEVNULL,
                                       stdout=output, stderr=subprocess.PIPE, timeout=60)
             return Result(b"", done.stderr, done.returncode, read_files(where))
-        done = subprocess.run([LINUX] + words, cwd=where, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=60)
+        done = subprocess.run([LINUX] + words, cwd=where, input=stdin, capture_output=True,
+                              timeout=60)
         return Result(done.stdout, done.stderr, done.returncode, read_files(where))
 
 
@@ -161,6 +169,62 @@ class CriticalError(FreeDosTestCase):
                 self.assertEqual((dos.stdout, dos.stderr, dos.code),
                                  (linux.stdout, linux.stderr, linux.code))
                 self.assertEqual(dos.files, given_files(files))
+
+
+class NamesThatStand(FreeDosTestCase):
+    """A split into a directory that holds some of its names already, or into an empty one
+    where a name comes twice: DOS reads the directory's entries once for the run, which
+    knows its own files besides, and every name that stands is asked about as the Linux
+    build asks, with option o and without: another spelling, a name cut to 8.3, a
+    directory, a file that the run has made."""
+
+    MENU = (b"***MAIN main menu\r\nm1\r\n**SUB a submenu\r\ns1\r\n**LONGNAMES long\r\nl1\r\n"
+            b"**DIR a directory\r\nd1\r\n**SUB again\r\ns2\r\n**NEW new\r\nn1\r\n")
+    STANDING = {"MENU.TXT": MENU, "OUT/main.mnu": b"old main\r\n", "OUT/LONGNAME.MNU": b"old\r\n",
+                "OUT/DIR.MNU": None, "OUT/OTHER.MNU": b"other\r\n"}
+    EMPTY = {"MENU.TXT": MENU, "OUT": None}
+    # files, option, answers: to each question in turn (LONGNAMES is too long a name)
+    CASES = [(STANDING, "-gs", b"y\nLONGNAME\ny\nn\nDIR2\ny\n"),
+             (STANDING, "-gs", b"n\nOTHER\nn\nMAIN2\nlongname\nn\nLONG2\ny\n"),
+             (STANDING, "-gso", b"LONGNAME\n"),
+             (EMPTY, "-gso", b"LONGNAME\nn\nSUB2\n"),
+             (EMPTY, "-gs", b"LONGNAME\ny\n")]
+
+    def test_each_name_that_stands_is_asked_about_as_on_linux(self):
+        runs = [([option, "-f", "MENU.TXT", "-d", "OUT"], files)
+                for files, option, _ in self.CASES]
+        results = self.run_each(runs, inputs=[answers for _, _, answers in self.CASES])
+        for (words, files), (_, _, answers), dos in zip(runs, self.CASES, results):
+            with self.subTest(words=words, answers=answers, empty=files is self.EMPTY):
+                linux = self.run_linux(words, files, stdin=answers)
+                self.assertEqual((dos.stdout, dos.stderr, dos.code),
+                                 (linux.stdout, linux.stderr, linux.code))
+                self.assertEqual(dos.files, linux.files)
+
+
+class NameMadeMeanwhile(FreeDosTestCase):
+    """Another program makes a piece's name while a split into an empty directory runs,
+    after the run has read that directory (MADE.COM, resident, makes it just before the
+    split's own create of that name): the create finds it standing, and the name is asked
+    about as one that stood from the start (on Linux: the same name in the directory
+    beforehand), or with option o replaced."""
+
+    MENU = b"***MAIN main menu\r\nm1\r\n**TRAP a submenu\r\nt1\r\n**NEW new\r\nn1\r\n"
+    # option, answers
+    CASES = [("-gs", b"n\nTRAP2\n"), ("-gs", b"y\n"), ("-gso", b"")]
+
+    def test_a_name_made_since_the_directory_was_read_is_asked_about(self):
+        runs = [([option, "-f", "MENU.TXT", "-d", "OUT"], {"MENU.TXT": self.MENU, "OUT": None})
+                for option, _ in self.CASES]
+        results = self.run_each(runs, inputs=[answers for _, answers in self.CASES],
+                                before=b"D:\\MADE.COM OUT\\TRAP.mnu")
+        standing = {"MENU.TXT": self.MENU, "OUT/TRAP.MNU": b""}
+        for (words, _), (_, answers), dos in zip(runs, self.CASES, results):
+            with self.subTest(words=words, answers=answers):
+                linux = self.run_linux(words, standing, stdin=answers)
+                self.assertEqual((dos.stdout, dos.stderr, dos.code),
+                                 (linux.stdout, linux.stderr, linux.code))
+                self.assertEqual(dos.files, linux.files)
 
 
 class StandardStreamThroughTheTable(FreeDosTestCase):

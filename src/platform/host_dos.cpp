@@ -11,12 +11,21 @@
 // call), and the keys themselves, since some emulators never call int 23h: a console
 // read takes a Ctrl-C as the interrupt, and every call here that touches a file or reads
 // first looks whether a Ctrl-C is the next key waiting in the keyboard buffer.
+//
+// DOS reads a directory entry by entry at every lookup and every create of a name in it,
+// so each lookup costs as much as the directory is long. A split reads the entries of its
+// directory once, as it checks whether the directory is empty, into a filter of their
+// names, which the names that the run makes join: a name that the filter does not hold
+// is missing without a call that reads the directory. Where it matters whether another
+// program has made a name since, or a name is a device's (no entry of a directory), DOS
+// itself tells: the create of a new file finds either.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/arguments.h"
@@ -394,6 +403,42 @@ StreamOfFile standard_stream_of(const std::string& path) {
 // The standard stream that the last open_replacement could not tell apart from its file.
 std::optional<host::Stream> stream_not_told_apart;
 
+// What the run knows of the names in the directory where a split makes its files: one
+// read of its entries as the split checks whether it is empty, and the names that stand
+// there since by the run's own creates (or that DOS has found standing). Another program
+// may make a name meanwhile, which the filter then misses, and a device is no entry:
+// where that matters, the run asks DOS.
+// Its canonical name with its last "\\" ("C:\\OUT\\", "C:\\" for a root); empty for none.
+std::string known_directory;
+// The hashes of the names of its entries.
+HashFilter known_names;
+
+/// The last name of `path` in its canonical form, where it lies in the known directory;
+/// empty for any other.
+std::string known_entry(const std::string& path) {
+  const std::optional<std::string> name = known_directory.empty() ? std::nullopt : true_name(path);
+  const std::size_t start = known_directory.size();
+  if (!name || name->size() <= start || name->compare(0, start, known_directory) != 0 ||
+      name->find('\\', start) != std::string::npos) {
+    return {};
+  }
+  return name->substr(start);
+}
+
+/// True when the known names tell that no entry stands at `path`, without a call that
+/// reads a directory.
+bool known_missing(const std::string& path) {
+  const std::string entry = known_entry(path);
+  return !entry.empty() && !known_names.contains(dos_name_hash(entry));
+}
+
+/// Tells the known names that something stands at `path` now: a file that the run has
+/// made, or what DOS has found where the names knew nothing.
+void note_made(const std::string& path) {
+  const std::string entry = known_entry(path);
+  if (!entry.empty()) known_names.insert(dos_name_hash(entry));
+}
+
 /// What a path names.
 enum class Found { kMissing, kDirectory, kFile, kDevice };
 
@@ -401,15 +446,15 @@ Found kind_of_attributes(std::uint16_t attributes) {
   return (attributes & kDirectoryAttribute) != 0 ? Found::kDirectory : Found::kFile;
 }
 
-/// What `path` names. DOS keeps no attributes for a root, ".", ".." or a device, so its
-/// canonical name tells those, and a device is found by opening it.
-Found look_up(const std::string& path) {
+/// What `path` names, as DOS finds it now. DOS keeps no attributes for a root, ".", ".."
+/// or a device, so its canonical name tells those, and a device is found by opening it.
+Found look_up_on_disk(const std::string& path) {
   // A name that ends in a separator names the directory before it, as on every host;
   // DOS itself finds nothing there. A root keeps its separator.
   if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && !path.ends_with(":\\") &&
       !path.ends_with(":/")) {
-    return look_up(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
-                                                                         : Found::kMissing;
+    return look_up_on_disk(path.substr(0, path.size() - 1)) == Found::kDirectory ? Found::kDirectory
+                                                                                 : Found::kMissing;
   }
   if (const std::optional<std::uint16_t> attributes = attributes_of(path)) {
     return kind_of_attributes(*attributes);
@@ -425,6 +470,12 @@ Found look_up(const std::string& path) {
   const bool device = is_device(*handle);
   close_handle(*handle);
   return device ? Found::kDevice : Found::kFile;
+}
+
+/// What `path` names: missing where what the run knows of its directory says so, else as
+/// DOS finds it.
+Found look_up(const std::string& path) {
+  return known_missing(path) ? Found::kMissing : look_up_on_disk(path);
 }
 
 /// Fills `facts` for `handle`, opened by the name `path`, and moves its file pointer
@@ -613,7 +664,19 @@ host::Handle host::open_file(std::string_view dos_path, Access access, FileFacts
   const std::optional<std::string> path = asciiz(dos_path);
   if (!path) return kNoHandle;
   const std::optional<std::uint16_t> handle = open_or_create(*path, access, last_open_error);
+  // A new file is asked for where the known names said that nothing stood: a file that
+  // another program has made since, and a device, which is no entry of a directory, are
+  // found here (whatever DOS's error, or the device opened) and known from now on.
+  if (access == Access::kWriteNew &&
+      (handle ? is_device(*handle)
+              : last_open_error == kFileExists || look_up_on_disk(*path) != Found::kMissing)) {
+    if (handle) close_handle(*handle);
+    last_open_error = kFileExists;
+    note_made(*path);
+    return kNoHandle;
+  }
   if (!handle) return kNoHandle;
+  if (access != Access::kRead) note_made(*path);
   if (!learn_facts(*handle, *path, access == Access::kRead, facts)) {
     close_handle(*handle);
     return kNoHandle;
@@ -694,12 +757,14 @@ host::ReplacementOpen host::open_replacement(std::string_view dos_path, Replacem
     if (!call_dos(r)) return ReplacementOpen::kFailed;
     temporary.resize(temporary.find('\0'));
     handle = r.ax;
+    note_made(temporary);
   } else {
     // A member's name is its own: a new file (int 21h 5Bh), never one that stands.
     temporary = member_replacement(dos_path, set).temporary;
     Registers r{.ax = 0x5b00, .cx = 0, .dx = offset_of(temporary.c_str())};
     if (!call_dos(r)) return ReplacementOpen::kFailed;
     handle = r.ax;
+    note_made(temporary);
   }
   if (!learn_facts(static_cast<std::uint16_t>(handle), temporary, false, facts)) {
     close_handle(static_cast<std::uint16_t>(handle));
@@ -743,6 +808,7 @@ host::CommitResult host::commit_replacement(const Replacement& replacement) {
                    .dx = offset_of(replacement.temporary.c_str()),
                    .di = offset_of(replacement.target.c_str())};
   if (call_dos(rename)) {
+    note_made(replacement.target);
     // The new file gets the old one's attribute byte (int 21h 4301h): hidden, system and
     // archive as they were. Its text is in place whether or not DOS takes them.
     if (removed && attributes) {
@@ -783,26 +849,39 @@ std::uint32_t host::random_number() {
 }
 
 bool host::name_is_taken(std::string_view dos_path) {
+  // Asked where a file may have been made since the existence test: DOS itself tells,
+  // and a name that another program has made is known from now on.
   const std::optional<std::string> path = asciiz(dos_path);
-  return path && look_up(*path) != Found::kMissing;
+  if (!path || look_up_on_disk(*path) == Found::kMissing) return false;
+  note_made(*path);
+  return true;
 }
 
 bool host::is_empty_directory(std::string_view dos_path) {
   // A search (int 21h 4Eh, 4Fh) for every entry, hidden, system and directories too, into
-  // a transfer area of the program's own (1Ah), which stays DOS's transfer area.
+  // a transfer area of the program's own (1Ah), which stays DOS's transfer area. Its
+  // names are the known names from now on.
   static unsigned char area[43];
   Registers set{.ax = 0x1a00, .dx = offset_of(area)};
   call_dos(set);
   const std::string pattern = join_dos_path(dos_path, "*.*");
+  known_directory.clear();
+  known_names.clear();
+  bool empty = true;
   Registers r{.ax = 0x4e00, .cx = 0x16, .dx = offset_of(pattern.c_str())};
   for (bool found = call_dos(r); found; found = call_dos(r)) {
     const char* name = reinterpret_cast<const char*>(area + 30);
-    if (std::string_view(name) != "." && std::string_view(name) != "..") return false;
+    empty = empty && name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    known_names.insert(dos_name_hash(name));
     r = {.ax = 0x4f00};
   }
-  // Only "no more files" (or, in a root, "file not found") tells an empty directory; any
+  // Only "no more files" (or, in a root, "file not found") tells the whole directory; any
   // other failure tells nothing.
-  return r.ax == kNoMoreFiles || r.ax == kFileNotFound;
+  if (r.ax != kNoMoreFiles && r.ax != kFileNotFound) return false;
+  if (const std::optional<std::string> directory = true_name(pattern)) {
+    known_directory = directory_of(*directory);
+  }
+  return empty;
 }
 
 bool host::is_lead_byte(unsigned char byte) {
@@ -1056,8 +1135,6 @@ bool is_superscript_digit(std::string_view text) {
   return false;
 }
 
-void forget_directories() {
-  // DOS looks names up case-blind itself: nothing is kept.
-}
+void forget_directories() { known_directory.clear(); }
 
 }  // namespace brivel

@@ -76,6 +76,36 @@ bool HashSet::contains(std::uint32_t hash) const {
   return !slots.empty() && slots[slot_of(slots, key, kKeyBits - kTableBits)] != 0;
 }
 
+namespace {
+
+constexpr unsigned kProbes = 3;
+constexpr std::uint32_t kWordBits = 32;
+
+/// The bit of probe `probe` of `hash` among `bits`: the mixed hash and, turned by half,
+/// an odd step, each probe a step from the one before.
+std::uint32_t probe_bit(std::uint32_t hash, unsigned probe, std::uint32_t bits) {
+  const std::uint32_t first = mixed(hash);
+  const std::uint32_t step = (first >> 16 | first << 16) | 1;
+  return (first + probe * step) % bits;
+}
+
+}  // namespace
+
+void HashFilter::insert(std::uint32_t hash) {
+  for (unsigned probe = 0; probe < kProbes; ++probe) {
+    const std::uint32_t bit = probe_bit(hash, probe, kWords * kWordBits);
+    words_[bit / kWordBits] |= std::uint32_t{1} << (bit % kWordBits);
+  }
+}
+
+bool HashFilter::contains(std::uint32_t hash) const {
+  for (unsigned probe = 0; probe < kProbes; ++probe) {
+    const std::uint32_t bit = probe_bit(hash, probe, kWords * kWordBits);
+    if ((words_[bit / kWordBits] >> (bit % kWordBits) & 1) == 0) return false;
+  }
+  return true;
+}
+
 std::string upper_case(std::string_view name) {
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(), upper_letter);

@@ -36,6 +36,23 @@ class HashSet {
   std::size_t count_ = 0;
 };
 
+/// A filter of 32-bit hashes in 4 KB (a Bloom filter of three probes): true for every
+/// hash added and, for one that was not, seldom: about once in a thousand with 1,000
+/// hashes in it, once in thirty with 4,000, once in seven with 8,000.
+class HashFilter {
+ public:
+  /// Adds `hash`.
+  void insert(std::uint32_t hash);
+  /// True when `hash` may have been added; false when it certainly was not.
+  bool contains(std::uint32_t hash) const;
+  /// Forgets every hash.
+  void clear() { words_.fill(0); }
+
+ private:
+  static constexpr std::size_t kWords = 1024;
+  std::array<std::uint32_t, kWords> words_{};
+};
+
 /// `name` with the ASCII letters in upper case, as DOS compares names.
 std::string upper_case(std::string_view name);
 /// True when `first` and `second` are one name to DOS: equal but for the case of ASCII

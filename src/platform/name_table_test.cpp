@@ -1,10 +1,12 @@
-// The hash set through its growth, and DOS's comparison of names.
+// The hash set through its growth, the filter at and beyond its size, and DOS's comparison
+// of names.
 
 #include "platform/name_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace brivel {
 namespace {
@@ -20,6 +22,28 @@ TEST(HashSetTest, KeepsEveryHashThroughItsGrowth) {
   for (std::uint32_t i = count; i < 2 * count; ++i) {
     ASSERT_FALSE(set.contains(i * 2654435761U)) << i;
   }
+}
+
+/// How many of the hashes that `filter` was not given it takes for given, of `tries`.
+int false_members(const HashFilter& filter, std::uint32_t first, std::uint32_t tries) {
+  int found = 0;
+  for (std::uint32_t i = first; i < first + tries; ++i) found += filter.contains(i * 2654435761U);
+  return found;
+}
+
+TEST(HashFilterTest, HoldsEveryHashAndTellsMostOthersApart) {
+  HashFilter filter;
+  EXPECT_EQ(false_members(filter, 1, 1000), 0) << "an empty filter holds nothing";
+  // After 1,000 and 4,000 hashes, at most so many of 10,000 others pass for members.
+  const std::pair<std::uint32_t, int> steps[] = {{1000, 30}, {4000, 500}, {8000, 2000}};
+  std::uint32_t added = 0;
+  for (const auto& [members, most_false] : steps) {
+    for (; added < members; ++added) filter.insert((added + 1) * 2654435761U);
+    EXPECT_LE(false_members(filter, 100000, 10000), most_false) << members;
+    for (std::uint32_t i = 1; i <= members; ++i) ASSERT_TRUE(filter.contains(i * 2654435761U)) << i;
+  }
+  filter.clear();
+  EXPECT_EQ(false_members(filter, 1, 1000), 0) << "a cleared filter holds nothing";
 }
 
 TEST(DosNameTest, OnlyTheCaseOfAsciiLettersIsBlind) {
