@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/console_io.h"
 #include "platform/file_set.h"
@@ -107,23 +108,29 @@ bool TextReader::open_temporary(const host::Replacement& replacement) {
 }
 
 bool TextReader::fill() {
-  if (exhausted_) return false;
-  const std::ptrdiff_t got = host::read_file(handle(), block_.get(), kBlockSize, may_block());
-  if (got < 0) {
+  begin_ = 0;
+  end_ = text_length(block_.get(), read_bytes(block_.get(), kBlockSize));
+  return end_ > 0;
+}
+
+std::size_t TextReader::read_bytes(char* into, std::size_t size) {
+  if (exhausted_) return 0;
+  const std::ptrdiff_t got = host::read_file(handle(), into, size, may_block());
+  if (got < 0 || (got == 0 && cut_short())) {
     failed_ = true;
-    return false;
-  }
-  if (got == 0 && cut_short()) {
-    failed_ = true;
-    return false;
+    return 0;
   }
   position_ += static_cast<std::uint64_t>(got);
-  // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
-  const char* stop = static_cast<const char*>(std::memchr(block_.get(), host::kCtrlZ, got));
-  exhausted_ = got == 0 || stop != nullptr;
-  begin_ = 0;
-  end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
-  return end_ > 0;
+  exhausted_ = got == 0;
+  return static_cast<std::size_t>(got);
+}
+
+std::size_t TextReader::text_length(const char* bytes, std::size_t size) {
+  // A Ctrl-Z ends the text: nothing after it is ever read.
+  const char* stop = static_cast<const char*>(std::memchr(bytes, host::kCtrlZ, size));
+  if (stop == nullptr) return size;
+  exhausted_ = true;
+  return static_cast<std::size_t>(stop - bytes);
 }
 
 bool TextReader::cut_short() const {
@@ -186,6 +193,33 @@ std::string_view TextReader::stored_text() {
   return {block_.get() + begin_, end_ - begin_};
 }
 
+std::size_t TextReader::read_into(char* room, std::size_t size) {
+  check_interrupt();
+  if (!is_open()) return 0;
+  // No more than a block, so that what is given back fits into the reader's own.
+  size = std::min(size, kBlockSize);
+  const std::size_t buffered = std::min(end_ - begin_, size);
+  std::memcpy(room, block_.get() + begin_, buffered);
+  begin_ += buffered;
+  std::size_t delivered = buffered;
+  if (delivered < size) delivered += read_bytes(room + delivered, size - delivered);
+  if (delivered == 0) at_end_ = exhausted_;
+  return delivered;
+}
+
+void TextReader::give_back(std::string_view text) {
+  // What is still buffered was delivered from the block, which holds the text right
+  // before it; otherwise the block is free for the text, whose bytes from the file may
+  // hold the Ctrl-Z that ends it.
+  if (begin_ < end_) {
+    begin_ -= text.size();
+    return;
+  }
+  std::memcpy(block_.get(), text.data(), text.size());
+  begin_ = 0;
+  end_ = text_length(block_.get(), text.size());
+}
+
 bool TextReader::rewind() {
   check_interrupt();
   if (!is_open() || !host::rewind_file(handle())) return false;
@@ -199,7 +233,7 @@ void TextReader::close_for_ending() { close(); }
 
 // Writing.
 
-TextWriter::TextWriter() : block_(new char[kBlockSize]) {}
+TextWriter::TextWriter() : block_(new char[kBlockSize]), block_size_(kBlockSize) {}
 
 TextWriter::~TextWriter() { close(); }
 
@@ -308,8 +342,8 @@ void TextWriter::put_with_crs(std::string_view text, bool pairs_kept) {
   bool after_cr = false;  // the last byte put was a CR
   while (!text.empty()) {
     // Room for the longest run that fits, plus the CR of its line end.
-    if (kBlockSize - used_ < 2) flush();
-    const std::size_t room = kBlockSize - used_ - 1;
+    if (block_size_ - used_ < 2) flush();
+    const std::size_t room = block_size_ - used_ - 1;
     const std::size_t take = std::min(text.size(), room);
     const void* lf = std::memchr(text.data(), '\n', take);
     const std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : take;
@@ -330,10 +364,10 @@ bool TextWriter::write_line(std::string_view line) {
   const bool ended = line.ends_with('\n');
   const std::size_t size = line.size() - (ended ? 1 : 0);
   // Room for the text and a CR LF; a text longer than a block takes the general way.
-  if (size + 2 > kBlockSize) return write(line);
+  if (size + 2 > block_size_) return write(line);
   check_interrupt();
   if (!is_open() || failed_) return false;
-  if (kBlockSize - used_ < size + 2) flush();
+  if (block_size_ - used_ < size + 2) flush();
   std::memcpy(block_.get() + used_, line.data(), size);
   used_ += size;
   if (ended) {
@@ -356,12 +390,38 @@ bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
 
 void TextWriter::put(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == kBlockSize) flush();
-    const std::size_t take = std::min(text.size(), kBlockSize - used_);
+    if (used_ == block_size_) flush();
+    const std::size_t take = std::min(text.size(), block_size_ - used_);
     std::memcpy(block_.get() + used_, text.data(), take);
     used_ += take;
     text.remove_prefix(take);
   }
+}
+
+std::span<char> TextWriter::lend_room() {
+  if (!is_open() || failed_) return {};
+  // The room reaches past an output block by the most that one read delivers.
+  const std::size_t lending_size = host::kOutputBlockSize + kBlockSize;
+  if (block_size_ < lending_size) {
+    std::unique_ptr<char[]> larger(new char[lending_size]);
+    std::memcpy(larger.get(), block_.get(), used_);
+    block_ = std::move(larger);
+    block_size_ = lending_size;
+  }
+  if (used_ >= host::kOutputBlockSize && !write_output_block()) return {};
+  return {block_.get() + used_, block_size_ - used_};
+}
+
+bool TextWriter::write_output_block() {
+  // Whole output blocks keep the writes aligned in the file, which the host's cache
+  // takes in larger pieces than writes of any size. As in flush, the bytes count as
+  // written before the write starts.
+  const std::size_t rest = used_ - host::kOutputBlockSize;
+  used_ = 0;
+  write_block(block_.get(), host::kOutputBlockSize);
+  std::memmove(block_.get(), block_.get() + host::kOutputBlockSize, rest);
+  used_ = rest;
+  return !failed_;
 }
 
 bool TextWriter::flush() {

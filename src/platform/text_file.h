@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -111,6 +112,17 @@ class TextReader final : public OpenFile {
   /// Counts the first `count` bytes of stored_text() as read: whole lines, taken where a
   /// line begins.
   void skip_stored(std::size_t count) { begin_ += count; }
+  /// Puts the text that follows into `room`, as the file stores it, at most `size` bytes
+  /// and a block: first what is buffered, then, while room is left, the file's next bytes,
+  /// read there straight from the host file and not looked at, so that they may run on
+  /// past a Ctrl-Z. The count, 0 at the end of the text or on a read failure, which the
+  /// indicators then tell as after read_line; on a failure after buffered text, that text
+  /// is delivered. Call it where a line begins. The caller takes nothing from a Ctrl-Z on,
+  /// counts what it takes as read and always hands the rest back with give_back.
+  std::size_t read_into(char* room, std::size_t size);
+  /// Makes `text`, the end of what the last read_into put into its room, the text that is
+  /// read next, as if it had not been delivered; a Ctrl-Z in it ends the text.
+  void give_back(std::string_view text);
   /// The end-of-file indicator: set once a read has run into the end of the file (or a
   /// Ctrl-Z). A last line that ends with a line feed does not set it; one without does.
   bool at_end() const { return at_end_; }
@@ -128,6 +140,12 @@ class TextReader final : public OpenFile {
   void start_reading();
   /// Reads the next block of the file; false at the end of the text or on a failure.
   bool fill();
+  /// Reads the file's next bytes into `into`, at most `size`; the count, 0 at the end of
+  /// the file or on a failure.
+  std::size_t read_bytes(char* into, std::size_t size);
+  /// The length of the text in the `size` bytes of the file at `bytes`: up to a Ctrl-Z,
+  /// which exhausts the file.
+  std::size_t text_length(const char* bytes, std::size_t size);
   /// True, at a read that delivered nothing, when the file is a regular one that ended
   /// before the size that it had at the open.
   bool cut_short() const;
@@ -214,6 +232,13 @@ class TextWriter final : public OpenFile {
   /// unchanged, one that ends with a lone LF with CR LF. With `lone_line_feeds` cleared no
   /// line ends with a lone LF, and the text is copied as it is.
   bool write_lines(std::string_view text, bool lone_line_feeds);
+  /// The free room of the block, for text that the caller puts there itself (as the file
+  /// stores it, each line end CR LF) and then counts with commit_room: at least as much as
+  /// one TextReader::read_into delivers, as the block is written out first when it holds
+  /// less. Empty when the file is not open or once a write has failed.
+  std::span<char> lend_room();
+  /// Counts the first `count` bytes of the room that lend_room lent last as written.
+  void commit_room(std::size_t count) { used_ += count; }
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// As flush, and what was written is then seen by a TextReader that opens the file's
@@ -236,6 +261,8 @@ class TextWriter final : public OpenFile {
  private:
   void close_for_ending() override;
   void write_block(const char* data, std::size_t size);
+  /// Writes the first output block of a block that lends room out, and keeps the rest.
+  bool write_output_block();
   /// Adds `text` to the block as it is, writing the block out each time it is full.
   void put(std::string_view text);
   /// As put, with a CR before each LF; with `pairs_kept` not before an LF that already
@@ -257,6 +284,9 @@ class TextWriter final : public OpenFile {
                               const OpenFile& spared);
 
   std::unique_ptr<char[]> block_;
+  // A writer that lends its room grows its block at the first lend, to an output block
+  // and the most that one read delivers.
+  std::size_t block_size_;
   std::size_t used_ = 0;
   bool failed_ = false;
   WriterStart start_ = WriterStart::kAsItWas;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/host.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -130,7 +132,65 @@ RunStop find_by_stretches(std::string_view text, bool stars) {
 }
 #endif
 
+/// True when the byte at `at` (at least 1) stops a run of lines kept as stored.
+bool stops_stored_run(std::string_view text, std::size_t at) {
+  switch (text[at]) {
+    case '\0':
+      return text[at - 1] == '\n';
+    case '\n':
+      return text[at - 1] != '\r';
+    case host::kCtrlZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+#if defined(__SSE2__)
+/// The bytes of 16 from `at` that may stop a run of lines kept as stored, one a lane: every
+/// NUL and Ctrl-Z (both are rare, and the exact test tells whether an LF precedes a NUL)
+/// and every LF that no CR precedes.
+__m128i stored_run_stops(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+  const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  // A byte is a NUL or a Ctrl-Z when it or its exclusive or with a Ctrl-Z is 0.
+  const __m128i nul_or_ctrl_z = _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(host::kCtrlZ)));
+  return _mm_or_si128(lone_lf, _mm_cmpeq_epi8(nul_or_ctrl_z, _mm_setzero_si128()));
+}
+
+/// The first stop of a run of lines kept as stored from `at`, 64 bytes at a time, or the
+/// start of the last bytes, fewer than 64, that are left to test.
+std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
+  constexpr std::size_t kGroup = 64;
+  for (; text.size() - at >= kGroup; at += kGroup) {
+    const char* group = text.data() + at;
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(stored_run_stops(group), stored_run_stops(group + 16)),
+        _mm_or_si128(stored_run_stops(group + 32), stored_run_stops(group + 48)));
+    if (_mm_movemask_epi8(stops) == 0) continue;
+    for (std::size_t byte = at; byte < at + kGroup; ++byte) {
+      if (stops_stored_run(text, byte)) return byte;
+    }
+    // Only NULs that no LF precedes: the run goes on.
+  }
+  return at;
+}
+#endif
+
 }  // namespace
+
+std::size_t find_stored_run_stop(std::string_view text) {
+  // The first byte has no byte before it: an LF there ends an empty line with no CR.
+  if (text.empty() || text[0] == '\0' || text[0] == '\n' || text[0] == host::kCtrlZ) return 0;
+  std::size_t at = 1;
+#if defined(__SSE2__)
+  at = stored_run_stop_by_vectors(text, at);
+#endif
+  while (at < text.size() && !stops_stored_run(text, at)) ++at;
+  return at;
+}
 
 RunStop find_run_stop(std::string_view text, bool stars) {
   if (text.size() < 2) return {text.size(), false};

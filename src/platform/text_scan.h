@@ -21,4 +21,10 @@ struct RunStop {
 /// when an LF that no CR precedes may stand from the second byte to it.
 RunStop find_run_stop(std::string_view text, bool stars);
 
+/// Finds the first byte of `text`, a text that begins where a line begins, that stops a
+/// run of whole lines which a copy keeps as they are stored: a NUL at the start or right
+/// after an LF, an LF that no CR precedes, or a Ctrl-Z. Its index, or the size of the
+/// text if there is none.
+std::size_t find_stored_run_stop(std::string_view text);
+
 }  // namespace brivel

@@ -9,6 +9,7 @@
 #include "readers/readers.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/text_scan.h"
@@ -162,6 +163,35 @@ RawLines read_in_bulk(TextReader& file, std::string& line) {
   return lines;
 }
 
+/// What a copy of lines read straight into the output's room did.
+struct StraightCopy {
+  bool copied = false;         // whole lines went to the output
+  bool stopped = false;        // the next line is one that the copy does not keep as stored
+  bool write_failed = false;   // the output could not lend room
+};
+
+/// Copies the whole lines that follow in `file` and that read_raw_line hands over as they
+/// are stored, each ending with CR LF, to `output`: read from the host file straight into
+/// the output's room, so that they are never copied on the way. The rest of what was read
+/// (a line cut by the end of the read, or from the first line that is not kept as stored
+/// on) goes back to the file, to be read again: a line that spans two reads is then read
+/// whole the next time. `line` becomes the last piece that read_raw_line would have handed
+/// over. Call it where a line begins.
+StraightCopy copy_straight(TextReader& file, std::string& line, TextWriter& output) {
+  const std::span<char> room = output.lend_room();
+  if (room.empty()) return {.write_failed = true};
+  const std::string_view text(room.data(), file.read_into(room.data(), room.size()));
+  const std::size_t stop = find_stored_run_stop(text);
+  // The lines end with the last line feed before the stop.
+  const std::size_t last_lf = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
+  const std::size_t size = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  file.give_back(text.substr(size));
+  if (size == 0) return {};
+  take_last_piece(text.substr(0, size), line);
+  output.commit_room(size);
+  return {.copied = true, .stopped = stop < text.size()};
+}
+
 /// Copies lines of `file` to `output` by `Rule` as LineCopy::copy_to says; `at_line_start`
 /// follows each piece read.
 template <class Rule>
@@ -174,6 +204,17 @@ CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, st
     return lead.empty() || output.write(lead);
   };
   for (;;) {
+    // Where no header stops a run, lines are read straight into the output. A lead goes
+    // before the first line, so until one is copied they come through the file's buffer.
+    if (!Rule::kTellsHeaders && at_line_start && (end.copied || lead.empty())) {
+      const StraightCopy straight = copy_straight(file, line, output);
+      if (straight.write_failed) {
+        end.stop = CopyStop::kWriteFailure;
+        return end;
+      }
+      end.copied = end.copied || straight.copied;
+      if (straight.copied && !straight.stopped) continue;
+    }
     const RawLines lines = at_line_start ? read_in_bulk<Rule>(file, line) : RawLines{};
     if (!lines.text.empty()) {
       if (!starts_output() || !output.write_lines(lines.text, lines.lone_line_feeds)) {
