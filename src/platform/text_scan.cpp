@@ -6,7 +6,7 @@
 #include "platform/host.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace brivel {
@@ -156,26 +156,67 @@ __m128i stored_run_stops(const char* at) {
   const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')),
                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
   // A byte is a NUL or a Ctrl-Z when it or its exclusive or with a Ctrl-Z is 0.
-  const __m128i nul_or_ctrl_z = _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(host::kCtrlZ)));
+  const __m128i nul_or_ctrl_z =
+      _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(host::kCtrlZ)));
   return _mm_or_si128(lone_lf, _mm_cmpeq_epi8(nul_or_ctrl_z, _mm_setzero_si128()));
 }
 
-/// The first stop of a run of lines kept as stored from `at`, 64 bytes at a time, or the
-/// start of the last bytes, fewer than 64, that are left to test.
-std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
+/// As stored_run_stops, 32 bytes at once, on a processor with AVX2.
+__attribute__((target("avx2"))) __m256i stored_run_stops_avx2(const char* at) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  const __m256i lone_lf = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8('\r')),
+                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+  const __m256i nul_or_ctrl_z =
+      _mm256_min_epu8(bytes, _mm256_xor_si256(bytes, _mm256_set1_epi8(host::kCtrlZ)));
+  return _mm256_or_si256(lone_lf, _mm256_cmpeq_epi8(nul_or_ctrl_z, _mm256_setzero_si256()));
+}
+
+/// The bytes that a stored run is tested in at once, and the test of them for a byte that
+/// may stop the run: 64 by SSE2, which every x86-64 processor has, ...
+struct Sse2Group {
+  static bool may_stop(const char* at) {
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(stored_run_stops(at), stored_run_stops(at + 16)),
+                     _mm_or_si128(stored_run_stops(at + 32), stored_run_stops(at + 48)));
+    return _mm_movemask_epi8(stops) != 0;
+  }
+};
+
+/// ... or by AVX2, twice as wide.
+struct Avx2Group {
+  __attribute__((target("avx2"))) static bool may_stop(const char* at) {
+    const __m256i stops = _mm256_or_si256(stored_run_stops_avx2(at), stored_run_stops_avx2(at + 32));
+    return _mm256_testz_si256(stops, stops) == 0;
+  }
+};
+
+/// The first stop of a run of lines kept as stored from `at`, a group of 64 bytes at a
+/// time, or the start of the last bytes, fewer than 64, that are left to test. Always
+/// inlined, so that the test of a group is compiled for the processor of its caller.
+template <class Group>
+__attribute__((always_inline)) inline std::size_t stored_run_stop_by_groups(std::string_view text,
+                                                                            std::size_t at) {
   constexpr std::size_t kGroup = 64;
   for (; text.size() - at >= kGroup; at += kGroup) {
-    const char* group = text.data() + at;
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(stored_run_stops(group), stored_run_stops(group + 16)),
-        _mm_or_si128(stored_run_stops(group + 32), stored_run_stops(group + 48)));
-    if (_mm_movemask_epi8(stops) == 0) continue;
+    if (!Group::may_stop(text.data() + at)) continue;
     for (std::size_t byte = at; byte < at + kGroup; ++byte) {
       if (stops_stored_run(text, byte)) return byte;
     }
     // Only NULs that no LF precedes: the run goes on.
   }
   return at;
+}
+
+__attribute__((target("avx2"))) std::size_t stored_run_stop_by_avx2(std::string_view text,
+                                                                   std::size_t at) {
+  return stored_run_stop_by_groups<Avx2Group>(text, at);
+}
+
+/// As stored_run_stop_by_groups, by the widest vectors that the processor has.
+std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
+  if (__builtin_cpu_supports("avx2")) return stored_run_stop_by_avx2(text, at);
+  return stored_run_stop_by_groups<Sse2Group>(text, at);
 }
 #endif
 
