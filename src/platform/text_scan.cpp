@@ -192,7 +192,7 @@ struct Avx2Group {
 };
 
 /// The first stop of a run of lines kept as stored from `at`, a group of 64 bytes at a
-/// time, or the start of the last bytes, fewer than 64, that are left to test. Always
+/// time, or where the bytes left to test begin, fewer than 64 that may stop it. Always
 /// inlined, so that the test of a group is compiled for the processor of its caller.
 template <class Group>
 __attribute__((always_inline)) inline std::size_t stored_run_stop_by_groups(std::string_view text,
@@ -205,7 +205,11 @@ __attribute__((always_inline)) inline std::size_t stored_run_stop_by_groups(std:
     }
     // Only NULs that no LF precedes: the run goes on.
   }
-  return at;
+  // The bytes left are tested in the group that ends with the text, whose other bytes
+  // hold no stop.
+  const bool last_clean = at < text.size() && text.size() > kGroup &&
+                          !Group::may_stop(text.data() + text.size() - kGroup);
+  return last_clean ? text.size() : at;
 }
 
 __attribute__((target("avx2"))) std::size_t stored_run_stop_by_avx2(std::string_view text,
