@@ -32,7 +32,8 @@ std::size_t character_length(std::string_view text, std::size_t position) {
 std::size_t find_character(std::string_view text, std::string_view bytes) {
   for (std::size_t at = 0; at < text.size(); at += character_length(text, at)) {
     // std::find, which is inlined, rather than a call of memchr for each character.
-    if (character_length(text, at) == 1 && std::find(bytes.begin(), bytes.end(), text[at]) != bytes.end()) {
+    if (character_length(text, at) == 1 &&
+        std::find(bytes.begin(), bytes.end(), text[at]) != bytes.end()) {
       return at;
     }
   }

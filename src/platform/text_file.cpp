@@ -215,7 +215,7 @@ void TextReader::give_back(std::string_view text) {
     begin_ -= text.size();
     return;
   }
-  std::memcpy(block_.get(), text.data(), text.size());
+  std::copy(text.begin(), text.end(), block_.get());
   begin_ = 0;
   end_ = text_length(block_.get(), text.size());
 }
@@ -400,8 +400,9 @@ void TextWriter::put(std::string_view text) {
 
 std::span<char> TextWriter::lend_room() {
   if (!is_open() || failed_) return {};
-  // The room reaches past an output block by the most that one read delivers.
-  const std::size_t lending_size = host::kOutputBlockSize + kBlockSize;
+  // The room reaches past an output block by half a reader's block: a read into it that
+  // passes the output block's end is moved to the front of the block once that is written.
+  const std::size_t lending_size = host::kOutputBlockSize + kBlockSize / 2;
   if (block_size_ < lending_size) {
     std::unique_ptr<char[]> larger(new char[lending_size]);
     std::memcpy(larger.get(), block_.get(), used_);

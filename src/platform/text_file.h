@@ -233,9 +233,9 @@ class TextWriter final : public OpenFile {
   /// line ends with a lone LF, and the text is copied as it is.
   bool write_lines(std::string_view text, bool lone_line_feeds);
   /// The free room of the block, for text that the caller puts there itself (as the file
-  /// stores it, each line end CR LF) and then counts with commit_room: at least as much as
-  /// one TextReader::read_into delivers, as the block is written out first when it holds
-  /// less. Empty when the file is not open or once a write has failed.
+  /// stores it, each line end CR LF) and then counts with commit_room: at least half a
+  /// reader's block, as the block is written out first when it holds a whole output
+  /// block. Empty when the file is not open or once a write has failed.
   std::span<char> lend_room();
   /// Counts the first `count` bytes of the room that lend_room lent last as written.
   void commit_room(std::size_t count) { used_ += count; }
@@ -285,7 +285,7 @@ class TextWriter final : public OpenFile {
 
   std::unique_ptr<char[]> block_;
   // A writer that lends its room grows its block at the first lend, to an output block
-  // and the most that one read delivers.
+  // and half a reader's block.
   std::size_t block_size_;
   std::size_t used_ = 0;
   bool failed_ = false;

@@ -186,7 +186,8 @@ struct Sse2Group {
 /// ... or by AVX2, twice as wide.
 struct Avx2Group {
   __attribute__((target("avx2"))) static bool may_stop(const char* at) {
-    const __m256i stops = _mm256_or_si256(stored_run_stops_avx2(at), stored_run_stops_avx2(at + 32));
+    const __m256i stops =
+        _mm256_or_si256(stored_run_stops_avx2(at), stored_run_stops_avx2(at + 32));
     return _mm256_testz_si256(stops, stops) == 0;
   }
 };
@@ -213,7 +214,7 @@ __attribute__((always_inline)) inline std::size_t stored_run_stop_by_groups(std:
 }
 
 __attribute__((target("avx2"))) std::size_t stored_run_stop_by_avx2(std::string_view text,
-                                                                   std::size_t at) {
+                                                                    std::size_t at) {
   return stored_run_stop_by_groups<Avx2Group>(text, at);
 }
 

@@ -167,9 +167,9 @@ RawLines read_in_bulk(TextReader& file, std::string& line) {
 
 /// What a copy of lines read straight into the output's room did.
 struct StraightCopy {
-  bool copied = false;         // whole lines went to the output
-  bool stopped = false;        // the next line is one that the copy does not keep as stored
-  bool write_failed = false;   // the output could not lend room
+  bool copied = false;        // whole lines went to the output
+  bool stopped = false;       // the next line is one that the copy does not keep as stored
+  bool write_failed = false;  // the output could not lend room
 };
 
 /// Copies the whole lines that follow in `file` and that read_raw_line hands over as they
