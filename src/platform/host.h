@@ -21,10 +21,10 @@ inline constexpr char kCtrlZ = 26;
 /// The size of the blocks in which text files and standard output are buffered: large
 /// where memory is plentiful, a few KB on DOS, whose data share one 64 KB segment.
 extern const std::size_t kBlockSize;
-/// The size of the writes of a text file that other files are read straight into (a
-/// built menu file): larger than a block, and a power of two, as the host's cache takes
-/// aligned writes in larger pieces.
-extern const std::size_t kOutputBlockSize;
+
+/// The size of the blocks in which text files are written: twice a read block where memory
+/// is plentiful, as every write of a file costs its file system a share of its own.
+extern const std::size_t kWriteBlockSize;
 
 /// True where a name may begin with a drive ("C:"), which is then its directory part: a
 /// drive alone names that drive's working directory. False on POSIX hosts, where "C:" is

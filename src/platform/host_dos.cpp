@@ -32,7 +32,7 @@ extern "C" void dos_break_entry();
 namespace brivel {
 
 const std::size_t host::kBlockSize = 1024;
-const std::size_t host::kOutputBlockSize = 2048;
+const std::size_t host::kWriteBlockSize = host::kBlockSize;
 const bool host::kNamesHaveDrives = true;
 
 namespace {

@@ -38,7 +38,7 @@
 namespace brivel {
 
 const std::size_t host::kBlockSize = std::size_t{64} * 1024;
-const std::size_t host::kOutputBlockSize = std::size_t{128} * 1024;
+const std::size_t host::kWriteBlockSize = 2 * host::kBlockSize;
 const bool host::kNamesHaveDrives = false;
 
 namespace {

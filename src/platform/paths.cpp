@@ -2,8 +2,6 @@
 
 #include "platform/paths.h"
 
-#include <algorithm>
-
 #include "platform/host.h"
 #include "platform/interrupt.h"
 
@@ -21,6 +19,15 @@ std::size_t drive_length(std::string_view path) {
   return drive ? 2 : 0;
 }
 
+/// True when `character` is one of `bytes`, tested one by one rather than by a call of
+/// memchr for each character.
+bool is_one_of(char character, std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (byte == character) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t character_length(std::string_view text, std::size_t position) {
@@ -31,11 +38,7 @@ std::size_t character_length(std::string_view text, std::size_t position) {
 
 std::size_t find_character(std::string_view text, std::string_view bytes) {
   for (std::size_t at = 0; at < text.size(); at += character_length(text, at)) {
-    // std::find, which is inlined, rather than a call of memchr for each character.
-    if (character_length(text, at) == 1 &&
-        std::find(bytes.begin(), bytes.end(), text[at]) != bytes.end()) {
-      return at;
-    }
+    if (character_length(text, at) == 1 && is_one_of(text[at], bytes)) return at;
   }
   return std::string_view::npos;
 }

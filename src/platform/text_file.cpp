@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "platform/console_io.h"
 #include "platform/file_set.h"
@@ -16,8 +15,13 @@ namespace brivel {
 namespace {
 
 using host::kBlockSize;
+using host::kWriteBlockSize;
 
 OpenFile* first_open_file = nullptr;
+
+/// How far the block of a writer reaches past a write block: half a reader's block, for a
+/// read into lent room that passes the write block's end.
+std::size_t lent_reach() { return kBlockSize / 2; }
 
 }  // namespace
 
@@ -233,7 +237,7 @@ void TextReader::close_for_ending() { close(); }
 
 // Writing.
 
-TextWriter::TextWriter() : block_(new char[kBlockSize]), block_size_(kBlockSize) {}
+TextWriter::TextWriter() : block_(new char[kWriteBlockSize + lent_reach()]) {}
 
 TextWriter::~TextWriter() { close(); }
 
@@ -342,8 +346,8 @@ void TextWriter::put_with_crs(std::string_view text, bool pairs_kept) {
   bool after_cr = false;  // the last byte put was a CR
   while (!text.empty()) {
     // Room for the longest run that fits, plus the CR of its line end.
-    if (block_size_ - used_ < 2) flush();
-    const std::size_t room = block_size_ - used_ - 1;
+    if (kWriteBlockSize - used_ < 2) flush();
+    const std::size_t room = kWriteBlockSize - used_ - 1;
     const std::size_t take = std::min(text.size(), room);
     const void* lf = std::memchr(text.data(), '\n', take);
     const std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : take;
@@ -364,10 +368,10 @@ bool TextWriter::write_line(std::string_view line) {
   const bool ended = line.ends_with('\n');
   const std::size_t size = line.size() - (ended ? 1 : 0);
   // Room for the text and a CR LF; a text longer than a block takes the general way.
-  if (size + 2 > block_size_) return write(line);
+  if (size + 2 > kWriteBlockSize) return write(line);
   check_interrupt();
   if (!is_open() || failed_) return false;
-  if (block_size_ - used_ < size + 2) flush();
+  if (kWriteBlockSize - used_ < size + 2) flush();
   std::memcpy(block_.get() + used_, line.data(), size);
   used_ += size;
   if (ended) {
@@ -390,8 +394,8 @@ bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
 
 void TextWriter::put(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == block_size_) flush();
-    const std::size_t take = std::min(text.size(), block_size_ - used_);
+    if (used_ == kWriteBlockSize) flush();
+    const std::size_t take = std::min(text.size(), kWriteBlockSize - used_);
     std::memcpy(block_.get() + used_, text.data(), take);
     used_ += take;
     text.remove_prefix(take);
@@ -400,29 +404,20 @@ void TextWriter::put(std::string_view text) {
 
 std::span<char> TextWriter::lend_room() {
   if (!is_open() || failed_) return {};
-  // The room reaches past an output block by half a reader's block: a read into it that
-  // passes the output block's end is moved to the front of the block once that is written.
-  const std::size_t lending_size = host::kOutputBlockSize + kBlockSize / 2;
-  if (block_size_ < lending_size) {
-    std::unique_ptr<char[]> larger(new char[lending_size]);
-    std::memcpy(larger.get(), block_.get(), used_);
-    block_ = std::move(larger);
-    block_size_ = lending_size;
-  }
-  if (used_ >= host::kOutputBlockSize && !write_output_block()) return {};
-  return {block_.get() + used_, block_size_ - used_};
+  return {block_.get() + used_, kWriteBlockSize + lent_reach() - used_};
 }
 
-bool TextWriter::write_output_block() {
-  // Whole output blocks keep the writes aligned in the file, which the host's cache
-  // takes in larger pieces than writes of any size. As in flush, the bytes count as
-  // written before the write starts.
-  const std::size_t rest = used_ - host::kOutputBlockSize;
+void TextWriter::commit_room(std::size_t count) {
+  used_ += count;
+  if (used_ < kWriteBlockSize) return;
+  // Whole write blocks keep the writes aligned in the file, which the host's cache takes
+  // in larger pieces than writes of any size. As in flush, the bytes count as written
+  // before the write starts.
+  const std::size_t rest = used_ - kWriteBlockSize;
   used_ = 0;
-  write_block(block_.get(), host::kOutputBlockSize);
-  std::memmove(block_.get(), block_.get() + host::kOutputBlockSize, rest);
+  write_block(block_.get(), kWriteBlockSize);
+  std::memmove(block_.get(), block_.get() + kWriteBlockSize, rest);
   used_ = rest;
-  return !failed_;
 }
 
 bool TextWriter::flush() {

@@ -234,11 +234,12 @@ class TextWriter final : public OpenFile {
   bool write_lines(std::string_view text, bool lone_line_feeds);
   /// The free room of the block, for text that the caller puts there itself (as the file
   /// stores it, each line end CR LF) and then counts with commit_room: at least half a
-  /// reader's block, as the block is written out first when it holds a whole output
-  /// block. Empty when the file is not open or once a write has failed.
+  /// reader's block, as the block reaches that far past a write block. Empty when the
+  /// file is not open or once a write has failed.
   std::span<char> lend_room();
-  /// Counts the first `count` bytes of the room that lend_room lent last as written.
-  void commit_room(std::size_t count) { used_ += count; }
+  /// Counts the first `count` bytes of the room that lend_room lent last as written. Once a
+  /// whole write block is held, it is written out, and what follows it is kept.
+  void commit_room(std::size_t count);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// As flush, and what was written is then seen by a TextReader that opens the file's
@@ -261,8 +262,6 @@ class TextWriter final : public OpenFile {
  private:
   void close_for_ending() override;
   void write_block(const char* data, std::size_t size);
-  /// Writes the first output block of a block that lends room out, and keeps the rest.
-  bool write_output_block();
   /// Adds `text` to the block as it is, writing the block out each time it is full.
   void put(std::string_view text);
   /// As put, with a CR before each LF; with `pairs_kept` not before an LF that already
@@ -284,9 +283,6 @@ class TextWriter final : public OpenFile {
                               const OpenFile& spared);
 
   std::unique_ptr<char[]> block_;
-  // A writer that lends its room grows its block at the first lend, to an output block
-  // and half a reader's block.
-  std::size_t block_size_;
   std::size_t used_ = 0;
   bool failed_ = false;
   WriterStart start_ = WriterStart::kAsItWas;

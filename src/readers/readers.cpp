@@ -8,7 +8,6 @@
 // facts, could make a line read other than as it is stored.
 #include "readers/readers.h"
 
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -70,8 +69,12 @@ void drop_last(std::string& text, char character) {
 /// blank or tab on, and no line end (the line feed first, then a carriage return).
 void reduce_to_first_word(std::string& line) {
   // A test of each character by itself, as a search for either of two is a call a character.
-  line.erase(line.begin(), std::find_if_not(line.begin(), line.end(), is_blank));
-  line.erase(std::find_if(line.begin(), line.end(), is_blank), line.end());
+  std::size_t start = 0;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  line.resize(end);
+  line.erase(0, start);
   drop_last(line, '\n');
   drop_last(line, '\r');
 }
