@@ -403,7 +403,7 @@ void TextWriter::put(std::string_view text) {
 }
 
 std::span<char> TextWriter::lend_room() {
-  if (!is_open() || failed_) return {};
+  if (failed_) return {};
   return {block_.get() + used_, kWriteBlockSize + lent_reach() - used_};
 }
 
@@ -411,12 +411,11 @@ void TextWriter::commit_room(std::size_t count) {
   used_ += count;
   if (used_ < kWriteBlockSize) return;
   // Whole write blocks keep the writes aligned in the file, which the host's cache takes
-  // in larger pieces than writes of any size. As in flush, the bytes count as written
-  // before the write starts.
+  // in larger pieces than writes of any size. What follows the block is less than a block.
   const std::size_t rest = used_ - kWriteBlockSize;
-  used_ = 0;
-  write_block(block_.get(), kWriteBlockSize);
-  std::memmove(block_.get(), block_.get() + kWriteBlockSize, rest);
+  used_ = kWriteBlockSize;
+  flush();
+  std::memcpy(block_.get(), block_.get() + kWriteBlockSize, rest);
   used_ = rest;
 }
 

@@ -234,8 +234,8 @@ class TextWriter final : public OpenFile {
   bool write_lines(std::string_view text, bool lone_line_feeds);
   /// The free room of the block, for text that the caller puts there itself (as the file
   /// stores it, each line end CR LF) and then counts with commit_room: at least half a
-  /// reader's block, as the block reaches that far past a write block. Empty when the
-  /// file is not open or once a write has failed.
+  /// reader's block, as the block reaches that far past a write block. Empty once a write
+  /// has failed. Only for a file that is open.
   std::span<char> lend_room();
   /// Counts the first `count` bytes of the room that lend_room lent last as written. Once a
   /// whole write block is held, it is written out, and what follows it is kept.

@@ -132,13 +132,15 @@ RunStop find_by_stretches(std::string_view text, bool stars) {
 }
 #endif
 
-/// True when the byte at `at` (at least 1) stops a run of lines kept as stored.
+/// True when the byte at `at` stops a run of lines kept as stored. The first byte has no
+/// byte before it: the text begins where a line begins, as after an LF.
 bool stops_stored_run(std::string_view text, std::size_t at) {
+  const char before = at == 0 ? '\n' : text[at - 1];
   switch (text[at]) {
     case '\0':
-      return text[at - 1] == '\n';
+      return before == '\n';
     case '\n':
-      return text[at - 1] != '\r';
+      return before != '\r';
     case host::kCtrlZ:
       return true;
     default:
@@ -228,11 +230,10 @@ std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::size_t find_stored_run_stop(std::string_view text) {
-  // The first byte has no byte before it: an LF there ends an empty line with no CR.
-  if (text.empty() || text[0] == '\0' || text[0] == '\n' || text[0] == host::kCtrlZ) return 0;
-  std::size_t at = 1;
+  std::size_t at = 0;
 #if defined(__SSE2__)
-  at = stored_run_stop_by_vectors(text, at);
+  // The vectors test each byte with the one before it, from the second on.
+  if (!text.empty() && !stops_stored_run(text, 0)) at = stored_run_stop_by_vectors(text, 1);
 #endif
   while (at < text.size() && !stops_stored_run(text, at)) ++at;
   return at;

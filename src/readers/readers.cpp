@@ -17,9 +17,8 @@
 namespace brivel {
 namespace {
 
-/// True for the characters that leading indentation and the end of a first word are made
-/// of, a blank or a tab.
-bool is_blank(char character) { return character == ' ' || character == '\t'; }
+/// The characters that leading indentation and the end of a first word are made of.
+constexpr std::string_view kBlanks = " \t";
 /// A line of the file whose first byte this is reads as empty.
 constexpr char kEmptyingByte = '\0';
 /// What a submenu header begins with; a main menu header has one asterisk more.
@@ -68,13 +67,9 @@ void drop_last(std::string& text, char character) {
 /// Reduces a structure line to its first word: no indentation, nothing from the first
 /// blank or tab on, and no line end (the line feed first, then a carriage return).
 void reduce_to_first_word(std::string& line) {
-  // A test of each character by itself, as a search for either of two is a call a character.
-  std::size_t start = 0;
-  while (start < line.size() && is_blank(line[start])) ++start;
-  std::size_t end = start;
-  while (end < line.size() && !is_blank(line[end])) ++end;
-  line.resize(end);
-  line.erase(0, start);
+  line.erase(0, line.find_first_not_of(kBlanks));
+  const std::size_t word_end = line.find_first_of(kBlanks);
+  if (word_end != std::string::npos) line.resize(word_end);
   drop_last(line, '\n');
   drop_last(line, '\r');
 }
@@ -188,11 +183,11 @@ StraightCopy copy_straight(TextReader& file, std::string& line, TextWriter& outp
   const std::string_view text(room.data(), file.read_into(room.data(), room.size()));
   const std::size_t stop = find_stored_run_stop(text);
   // The lines end with the last line feed before the stop.
-  const std::size_t last_lf = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
-  const std::size_t size = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  file.give_back(text.substr(size));
+  std::size_t size = stop;
+  while (size > 0 && text[size - 1] != '\n') --size;
+  file.give_back({text.data() + size, text.size() - size});
   if (size == 0) return {};
-  take_last_piece(text.substr(0, size), line);
+  take_last_piece({text.data(), size}, line);
   output.commit_room(size);
   return {.copied = true, .stopped = stop < text.size()};
 }
