@@ -5,9 +5,10 @@
 // come from the data file in one of two ways, the first argument:
 //   map   the data file is mapped once, its pages read in at the mapping; one write a
 //         file;
-//   read  the data file is read block by block, in blocks of brivel's size, as a program
-//         that looks at every byte must read it when it may not map it; each file is
-//         written from the blocks that hold it.
+//   read  the data file is read block by block, as a program that looks at every byte
+//         must read it when it may not map it, in blocks of the size a careful reader
+//         chooses on this host (128 KiB, as cat reads); each file is written from the
+//         blocks that hold it.
 //
 // Usage: split_floor map|read PLAN DATA DIRECTORY
 #include <fcntl.h>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
 
 int fail(const char* what) {
   std::perror(what);

@@ -10,6 +10,7 @@
 #include "platform/console_io.h"
 #include "platform/file_set.h"
 #include "platform/interrupt.h"
+#include "platform/text_scan.h"
 
 namespace brivel {
 namespace {
@@ -345,22 +346,13 @@ bool TextWriter::write(std::string_view text) {
 void TextWriter::put_with_crs(std::string_view text, bool pairs_kept) {
   bool after_cr = false;  // the last byte put was a CR
   while (!text.empty()) {
-    // Room for the longest run that fits, plus the CR of its line end.
+    // Room for at least one byte and the CR before it.
     if (kWriteBlockSize - used_ < 2) flush();
-    const std::size_t room = kWriteBlockSize - used_ - 1;
-    const std::size_t take = std::min(text.size(), room);
-    const void* lf = std::memchr(text.data(), '\n', take);
-    const std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : take;
-    std::memcpy(block_.get() + used_, text.data(), run);
-    used_ += run;
-    if (run > 0) after_cr = text[run - 1] == '\r';
-    text.remove_prefix(run);
-    if (lf != nullptr) {
-      if (!(pairs_kept && after_cr)) block_[used_++] = '\r';
-      block_[used_++] = '\n';
-      after_cr = false;
-      text.remove_prefix(1);
-    }
+    const CrCopy copy =
+        copy_with_crs(text, block_.get() + used_, kWriteBlockSize - used_, pairs_kept, after_cr);
+    used_ += copy.made;
+    text.remove_prefix(copy.taken);
+    after_cr = copy.after_cr;
   }
 }
 
@@ -390,6 +382,21 @@ bool TextWriter::write_lines(std::string_view text, bool lone_line_feeds) {
     put(text);
   }
   return !failed_;
+}
+
+bool TextWriter::write_whole_lines(std::string_view text, bool stars, std::size_t& taken) {
+  check_interrupt();
+  taken = 0;
+  if (!is_open() || failed_) return false;
+  for (;;) {
+    const LinesCopy copy = copy_lines_with_crs(text.substr(taken), block_.get() + used_,
+                                               kWriteBlockSize - used_, stars);
+    used_ += copy.made;
+    taken += copy.taken;
+    // A line that an empty block cannot hold goes another way.
+    if (copy.stopped || (copy.taken == 0 && used_ == 0)) return !failed_;
+    if (!flush()) return false;
+  }
 }
 
 void TextWriter::put(std::string_view text) {

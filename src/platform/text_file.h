@@ -232,6 +232,11 @@ class TextWriter final : public OpenFile {
   /// unchanged, one that ends with a lone LF with CR LF. With `lone_line_feeds` cleared no
   /// line ends with a lone LF, and the text is copied as it is.
   bool write_lines(std::string_view text, bool lone_line_feeds);
+  /// Writes the whole lines at the start of `text`, which begins where a line begins, that
+  /// stand before its first stop as copy_lines_with_crs finds it, each line end as CR LF,
+  /// and counts the bytes of `text` taken in `taken`: none where the first line does not
+  /// end before the stop or is longer than a block. False once any write has failed.
+  bool write_whole_lines(std::string_view text, bool stars, std::size_t& taken);
   /// The free room of the block, for text that the caller puts there itself (as the file
   /// stores it, each line end CR LF) and then counts with commit_room: at least half a
   /// reader's block, as the block reaches that far past a write block. Empty once a write

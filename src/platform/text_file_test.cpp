@@ -328,7 +328,8 @@ TEST_F(TextFileTest, WriteLineEndsALineWithCrLfAndFillsBlocksWhole) {
 TEST_F(TextFileTest, WriterKeepsLongTextsWhole) {
   // Line ends on both sides of the writer's block boundary.
   std::string text;
-  while (text.size() < 3 * 64 * 1024) text += std::string(text.size() % 1000, 'q') + "\n";
+  while (text.size() < 3 * host::kWriteBlockSize)
+    text += std::string(text.size() % 1000, 'q') + "\n";
   std::string expected;
   for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::string file = path("long.mnu");
@@ -342,7 +343,8 @@ TEST_F(TextFileTest, WriterKeepsLongTextsWhole) {
 TEST_F(TextFileTest, WriteLinesKeepsCrLfLinesAsTheyAre) {
   // Texts longer and shorter than a block, lone CRs among the CR LF pairs.
   std::string text;
-  while (text.size() < 3 * 64 * 1024) text += std::string(text.size() % 700, 's') + "\r\r\n";
+  while (text.size() < 3 * host::kWriteBlockSize)
+    text += std::string(text.size() % 700, 's') + "\r\r\n";
   const std::string file = path("stored.mnu");
   TextWriter writer;
   ASSERT_TRUE(writer.open(file));

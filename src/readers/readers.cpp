@@ -163,6 +163,22 @@ RawLines read_in_bulk(TextReader& file, std::string& line) {
   return lines;
 }
 
+/// Writes to `output` the whole lines that follow in the file's buffer and that `Rule`
+/// hands over as they are stored but for their line end, each line end as CR LF, in one
+/// pass over their bytes; `copied` tells whether there were any. False when a write failed.
+template <class Rule>
+bool write_in_bulk(TextReader& file, std::string& line, TextWriter& output, bool& copied) {
+  const std::string_view stored = file.stored_text();
+  std::size_t taken = 0;
+  if (!output.write_whole_lines(stored, Rule::kTellsHeaders, taken)) return false;
+  copied = taken > 0;
+  if (copied) {
+    file.skip_stored(taken);
+    take_last_piece(stored.substr(0, taken), line);
+  }
+  return true;
+}
+
 /// What a copy of lines read straight into the output's room did.
 struct StraightCopy {
   bool copied = false;        // whole lines went to the output
@@ -204,24 +220,35 @@ CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, st
     return lead.empty() || output.write(lead);
   };
   for (;;) {
-    // Where no header stops a run, lines are read straight into the output. A lead goes
-    // before the first line, so until one is copied they come through the file's buffer.
-    if (!Rule::kTellsHeaders && at_line_start && (end.copied || lead.empty())) {
-      const StraightCopy straight = copy_straight(file, line, output);
-      if (straight.write_failed) {
+    // A lead goes before the first line copied: until one is, lines in bulk come as runs
+    // that are known to hold one before they are written. Where no header stops a run,
+    // lines are read straight into the output first.
+    if (at_line_start && (end.copied || lead.empty())) {
+      if (!Rule::kTellsHeaders) {
+        const StraightCopy straight = copy_straight(file, line, output);
+        if (straight.write_failed) {
+          end.stop = CopyStop::kWriteFailure;
+          return end;
+        }
+        end.copied = end.copied || straight.copied;
+        if (straight.copied && !straight.stopped) continue;
+      }
+      bool copied = false;
+      if (!write_in_bulk<Rule>(file, line, output, copied)) {
         end.stop = CopyStop::kWriteFailure;
         return end;
       }
-      end.copied = end.copied || straight.copied;
-      if (straight.copied && !straight.stopped) continue;
-    }
-    const RawLines lines = at_line_start ? read_in_bulk<Rule>(file, line) : RawLines{};
-    if (!lines.text.empty()) {
-      if (!starts_output() || !output.write_lines(lines.text, lines.lone_line_feeds)) {
-        end.stop = CopyStop::kWriteFailure;
-        return end;
+      end.copied = end.copied || copied;
+      if (copied) continue;
+    } else if (at_line_start) {
+      const RawLines lines = read_in_bulk<Rule>(file, line);
+      if (!lines.text.empty()) {
+        if (!starts_output() || !output.write_lines(lines.text, lines.lone_line_feeds)) {
+          end.stop = CopyStop::kWriteFailure;
+          return end;
+        }
+        continue;
       }
-      continue;
     }
     const ReaderResult result = read_by_rule<Rule>(file, line);
     if (result == kEndOfFile || result == kReadFailure) {
