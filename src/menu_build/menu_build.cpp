@@ -64,6 +64,7 @@ class MenuBuild {
   std::string_view directory_;  // where plain source names are found; empty for none
   std::string& line_;           // the run's one line buffer
   TextWriter output_;           // the output menu file, a replacement until commit()
+  TextReader source_;           // the menu source file being copied, one after another
   // The file now of the output menu file's name, looked at once: it stays that file until
   // the commit, so a source is compared with it without a query of the name each time.
   std::optional<NamedFile> replaced_;
@@ -115,18 +116,17 @@ Status MenuBuild::add_source() {
   const std::string path = compose_source_path(line_, directory_);
   // The open comes first, as one system call tells most sources apart; only a source
   // that does not open is tested further, so the failures keep their order.
-  TextReader source;
-  const bool opened = source.open(path);
+  const bool opened = source_.open(path);
   if (!opened && !path_exists(path)) {
     return fail(status::kSourceNotFound, {"brivel: Menu source file ", path, " does not exist.\n"});
   }
   // The output menu file is replaced only when the build succeeds, so a source that is
   // the file now of that name would be lost with it; one that is the file being written
   // (the temporary file that becomes it, by any name) would be copied into itself.
-  const bool is_output = opened ? source.is_same_file(*replaced_) || source.is_same_file(output_)
+  const bool is_output = opened ? source_.is_same_file(*replaced_) || source_.is_same_file(output_)
                                 : names_same_file(path, menu_name_);
   if (is_output) {
-    source.close();
+    source_.close();
     return fail(status::kSourceIsOutputMenu,
                 {"brivel: Menu source file ", path, " is the output menu file.\n"});
   }
@@ -134,9 +134,9 @@ Status MenuBuild::add_source() {
     return fail(status::kSourceNotOpened, {"brivel: Can not open menu read file ", path, ".\n"});
   }
   write_output("Adding " + path + " to menu file.\n");
-  const Status copied = copy_source(source, path);
+  const Status copied = copy_source(source_, path);
   // A menu source file is only read, so its close cannot lose anything.
-  source.close();
+  source_.close();
   return copied;
 }
 

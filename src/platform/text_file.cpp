@@ -20,6 +20,10 @@ using host::kWriteBlockSize;
 
 OpenFile* first_open_file = nullptr;
 
+/// How far the block of a writer reaches past a write block: half a reader's block, for a
+/// read into lent room that passes the write block's end.
+std::size_t lent_reach() { return kBlockSize / 2; }
+
 }  // namespace
 
 // The registry of open files.
@@ -109,23 +113,29 @@ bool TextReader::open_temporary(const host::Replacement& replacement) {
 }
 
 bool TextReader::fill() {
-  if (exhausted_) return false;
-  const std::ptrdiff_t got = host::read_file(handle(), block_.get(), kBlockSize, may_block());
-  if (got < 0) {
+  begin_ = 0;
+  end_ = text_length(block_.get(), read_bytes(block_.get(), kBlockSize));
+  return end_ > 0;
+}
+
+std::size_t TextReader::read_bytes(char* into, std::size_t size) {
+  if (exhausted_) return 0;
+  const std::ptrdiff_t got = host::read_file(handle(), into, size, may_block());
+  if (got < 0 || (got == 0 && cut_short())) {
     failed_ = true;
-    return false;
-  }
-  if (got == 0 && cut_short()) {
-    failed_ = true;
-    return false;
+    return 0;
   }
   position_ += static_cast<std::uint64_t>(got);
-  // The end of the file or a Ctrl-Z ends the text: nothing after it is ever read.
-  const char* stop = static_cast<const char*>(std::memchr(block_.get(), host::kCtrlZ, got));
-  exhausted_ = got == 0 || stop != nullptr;
-  begin_ = 0;
-  end_ = stop ? static_cast<std::size_t>(stop - block_.get()) : static_cast<std::size_t>(got);
-  return end_ > 0;
+  exhausted_ = got == 0;
+  return static_cast<std::size_t>(got);
+}
+
+std::size_t TextReader::text_length(const char* bytes, std::size_t size) {
+  // A Ctrl-Z ends the text: nothing after it is ever read.
+  const char* stop = static_cast<const char*>(std::memchr(bytes, host::kCtrlZ, size));
+  if (stop == nullptr) return size;
+  exhausted_ = true;
+  return static_cast<std::size_t>(stop - bytes);
 }
 
 bool TextReader::cut_short() const {
@@ -188,6 +198,33 @@ std::string_view TextReader::stored_text() {
   return {block_.get() + begin_, end_ - begin_};
 }
 
+std::size_t TextReader::read_into(char* room, std::size_t size) {
+  check_interrupt();
+  if (!is_open()) return 0;
+  // No more than a block, so that what is given back fits into the reader's own.
+  size = std::min(size, kBlockSize);
+  const std::size_t buffered = std::min(end_ - begin_, size);
+  std::memcpy(room, block_.get() + begin_, buffered);
+  begin_ += buffered;
+  std::size_t delivered = buffered;
+  if (delivered < size) delivered += read_bytes(room + delivered, size - delivered);
+  if (delivered == 0) at_end_ = exhausted_;
+  return delivered;
+}
+
+void TextReader::give_back(std::string_view text) {
+  // What is still buffered was delivered from the block, which holds the text right
+  // before it; otherwise the block is free for the text, whose bytes from the file may
+  // hold the Ctrl-Z that ends it.
+  if (begin_ < end_) {
+    begin_ -= text.size();
+    return;
+  }
+  std::copy(text.begin(), text.end(), block_.get());
+  begin_ = 0;
+  end_ = text_length(block_.get(), text.size());
+}
+
 bool TextReader::rewind() {
   check_interrupt();
   if (!is_open() || !host::rewind_file(handle())) return false;
@@ -201,7 +238,7 @@ void TextReader::close_for_ending() { close(); }
 
 // Writing.
 
-TextWriter::TextWriter() : block_(new char[kWriteBlockSize]) {}
+TextWriter::TextWriter() : block_(new char[kWriteBlockSize + lent_reach()]) {}
 
 TextWriter::~TextWriter() { close(); }
 
@@ -370,6 +407,23 @@ void TextWriter::put(std::string_view text) {
     used_ += take;
     text.remove_prefix(take);
   }
+}
+
+std::span<char> TextWriter::lend_room() {
+  if (failed_) return {};
+  return {block_.get() + used_, kWriteBlockSize + lent_reach() - used_};
+}
+
+void TextWriter::commit_room(std::size_t count) {
+  used_ += count;
+  if (used_ < kWriteBlockSize) return;
+  // Whole write blocks keep the writes aligned in the file, which the host's cache takes
+  // in larger pieces than writes of any size. What follows the block is less than a block.
+  const std::size_t rest = used_ - kWriteBlockSize;
+  used_ = kWriteBlockSize;
+  flush();
+  std::memcpy(block_.get(), block_.get() + kWriteBlockSize, rest);
+  used_ = rest;
 }
 
 bool TextWriter::flush() {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -111,6 +112,17 @@ class TextReader final : public OpenFile {
   /// Counts the first `count` bytes of stored_text() as read: whole lines, taken where a
   /// line begins.
   void skip_stored(std::size_t count) { begin_ += count; }
+  /// Puts the text that follows into `room`, as the file stores it, at most `size` bytes
+  /// and a block: first what is buffered, then, while room is left, the file's next bytes,
+  /// read there straight from the host file and not looked at, so that they may run on
+  /// past a Ctrl-Z. The count, 0 at the end of the text or on a read failure, which the
+  /// indicators then tell as after read_line; on a failure after buffered text, that text
+  /// is delivered. Call it where a line begins. The caller takes nothing from a Ctrl-Z on,
+  /// counts what it takes as read and always hands the rest back with give_back.
+  std::size_t read_into(char* room, std::size_t size);
+  /// Makes `text`, the end of what the last read_into put into its room, the text that is
+  /// read next, as if it had not been delivered; a Ctrl-Z in it ends the text.
+  void give_back(std::string_view text);
   /// The end-of-file indicator: set once a read has run into the end of the file (or a
   /// Ctrl-Z). A last line that ends with a line feed does not set it; one without does.
   bool at_end() const { return at_end_; }
@@ -128,6 +140,12 @@ class TextReader final : public OpenFile {
   void start_reading();
   /// Reads the next block of the file; false at the end of the text or on a failure.
   bool fill();
+  /// Reads the file's next bytes into `into`, at most `size`; the count, 0 at the end of
+  /// the file or on a failure.
+  std::size_t read_bytes(char* into, std::size_t size);
+  /// The length of the text in the `size` bytes of the file at `bytes`: up to a Ctrl-Z,
+  /// which exhausts the file.
+  std::size_t text_length(const char* bytes, std::size_t size);
   /// True, at a read that delivered nothing, when the file is a regular one that ended
   /// before the size that it had at the open.
   bool cut_short() const;
@@ -219,6 +237,14 @@ class TextWriter final : public OpenFile {
   /// and counts the bytes of `text` taken in `taken`: none where the first line does not
   /// end before the stop or is longer than a block. False once any write has failed.
   bool write_whole_lines(std::string_view text, bool stars, std::size_t& taken);
+  /// The free room of the block, for text that the caller puts there itself (as the file
+  /// stores it, each line end CR LF) and then counts with commit_room: at least half a
+  /// reader's block, as the block reaches that far past a write block. Empty once a write
+  /// has failed. Only for a file that is open.
+  std::span<char> lend_room();
+  /// Counts the first `count` bytes of the room that lend_room lent last as written. Once a
+  /// whole write block is held, it is written out, and what follows it is kept.
+  void commit_room(std::size_t count);
   /// Writes what is buffered to the host file; false once any write has failed.
   bool flush();
   /// As flush, and what was written is then seen by a TextReader that opens the file's

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,97 @@ TEST_F(TextFileTest, StoredTextIsTheFileAsStoredBlockByBlock) {
   EXPECT_EQ(reader.stored_text(), "");
   EXPECT_TRUE(reader.at_end());
   EXPECT_FALSE(reader.failed());
+}
+
+TEST_F(TextFileTest, ReadIntoARoomTakesBackWhatTheCallerLeaves) {
+  // Rooms of several sizes, each time a part of what was put there left to be read
+  // again: the parts taken are the file as stored, and line reads go on from them.
+  const std::size_t block = host::kBlockSize;
+  std::string bytes;
+  while (bytes.size() < 3 * block) bytes += std::to_string(bytes.size()) + " line\r\n";
+  TextReader reader;
+  ASSERT_TRUE(reader.open(make("rooms.txt", bytes)));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 511));
+  std::string taken = line.substr(0, line.size() - 1) + "\r\n";
+  std::vector<char> room(2 * block);
+  for (const std::size_t size : {std::size_t{100}, block / 2, 2 * block, std::size_t{7}, block}) {
+    const std::size_t got = reader.read_into(room.data(), size);
+    ASSERT_LE(got, std::min(size, block));
+    ASSERT_GT(got, 0);
+    // A third of it at most, to the end of a line, so that a line read can follow.
+    const std::size_t lf = std::string_view(room.data(), got / 3).rfind('\n');
+    const std::size_t kept = lf == std::string_view::npos ? 0 : lf + 1;
+    taken.append(room.data(), kept);
+    reader.give_back(std::string_view(room.data() + kept, got - kept));
+  }
+  ASSERT_TRUE(reader.read_line(line, 511));
+  taken += line.substr(0, line.size() - 1) + "\r\n";
+  for (std::size_t got; (got = reader.read_into(room.data(), room.size())) > 0;) {
+    taken.append(room.data(), got);
+    reader.give_back({});
+  }
+  EXPECT_EQ(taken, bytes);
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_FALSE(reader.failed());
+}
+
+TEST_F(TextFileTest, ReadIntoARoomEndsAtACtrlZThatComesBack) {
+  // The bytes after a Ctrl-Z come into the room; given back, the text ends at it.
+  TextReader reader;
+  ASSERT_TRUE(reader.open(make("ctrlz.txt", "ab\r\ncd\032ef\r\n")));
+  char room[64];
+  const std::size_t got = reader.read_into(room, sizeof room);
+  ASSERT_EQ(std::string(room, got), "ab\r\ncd\032ef\r\n");
+  reader.give_back(std::string_view(room + 4, got - 4));
+  EXPECT_EQ(std::string(room, reader.read_into(room, sizeof room)), "cd");
+  reader.give_back({});
+  EXPECT_EQ(reader.read_into(room, sizeof room), 0);
+  EXPECT_TRUE(reader.at_end());
+
+  // Given back with its line, the text before it is the last line.
+  ASSERT_TRUE(reader.open(path("ctrlz.txt")));
+  reader.give_back(std::string_view(room, reader.read_into(room, sizeof room)));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line, 511));
+  ASSERT_TRUE(reader.read_line(line, 511));
+  EXPECT_EQ(line, "cd");
+  EXPECT_FALSE(reader.read_line(line, 511));
+  EXPECT_TRUE(reader.at_end());
+}
+
+TEST_F(TextFileTest, ReadIntoARoomFailsOnAFileCutShort) {
+  const std::size_t block = host::kBlockSize;
+  TextReader reader;
+  ASSERT_TRUE(reader.open(make("cut.txt", std::string(2 * block, 'c'))));
+  std::vector<char> room(block);
+  EXPECT_EQ(reader.read_into(room.data(), room.size()), block);
+  reader.give_back({});
+  fs::resize_file(path("cut.txt"), 10);
+  EXPECT_EQ(reader.read_into(room.data(), room.size()), 0);
+  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.at_end());
+}
+
+TEST_F(TextFileTest, LentRoomGoesOutInTurnWithWhatIsWritten) {
+  // Texts put into lent room between lines written, over many output blocks.
+  const std::string file = path("lent.mnu");
+  TextWriter writer;
+  ASSERT_TRUE(writer.open(file));
+  std::string expected;
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_TRUE(writer.write("h" + std::to_string(i) + "\n"));
+    expected += "h" + std::to_string(i) + "\r\n";
+    const std::span<char> room = writer.lend_room();
+    ASSERT_GE(room.size(), host::kBlockSize / 2);
+    const std::string text(static_cast<std::size_t>(i) * 97 % room.size(),
+                           static_cast<char>('a' + i % 26));
+    std::copy(text.begin(), text.end(), room.begin());
+    writer.commit_room(text.size());
+    expected += text;
+  }
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(contents(file), expected);
 }
 
 TEST_F(TextFileTest, EndOfFileIndicatorFollowsTheLastLine) {

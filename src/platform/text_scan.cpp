@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/host.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -205,6 +207,64 @@ void copy_chunks_with_crs(std::string_view text, char* out, std::size_t room, bo
 }
 #endif
 
+/// True when the byte at `at` stops a run of lines kept as stored. The first byte has no
+/// byte before it: the text begins where a line begins, as after an LF.
+bool stops_stored_run(std::string_view text, std::size_t at) {
+  const char before = at == 0 ? '\n' : text[at - 1];
+  switch (text[at]) {
+    case '\0':
+      return before == '\n';
+    case '\n':
+      return before != '\r';
+    case host::kCtrlZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+#if defined(__SSE2__)
+/// The bytes of 16 from `at` that may stop a run of lines kept as stored, one a lane: every
+/// NUL and Ctrl-Z (both are rare, and the exact test tells whether an LF precedes a NUL)
+/// and every LF that no CR precedes.
+__m128i stored_run_stops(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+  const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  // A byte is a NUL or a Ctrl-Z when it or its exclusive or with a Ctrl-Z is 0.
+  const __m128i nul_or_ctrl_z =
+      _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8(host::kCtrlZ)));
+  return _mm_or_si128(lone_lf, _mm_cmpeq_epi8(nul_or_ctrl_z, _mm_setzero_si128()));
+}
+
+/// True when a byte of the 64 from `at` may stop a run of lines kept as stored.
+bool group_may_stop(const char* at) {
+  const __m128i stops =
+      _mm_or_si128(_mm_or_si128(stored_run_stops(at), stored_run_stops(at + 16)),
+                   _mm_or_si128(stored_run_stops(at + 32), stored_run_stops(at + 48)));
+  return _mm_movemask_epi8(stops) != 0;
+}
+
+/// The first stop of a run of lines kept as stored from `at`, 64 bytes at a time, or where
+/// the bytes left to test begin, fewer than 64 that may stop it.
+std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
+  constexpr std::size_t kGroup = 64;
+  for (; text.size() - at >= kGroup; at += kGroup) {
+    if (!group_may_stop(text.data() + at)) continue;
+    for (std::size_t byte = at; byte < at + kGroup; ++byte) {
+      if (stops_stored_run(text, byte)) return byte;
+    }
+    // Only NULs that no LF precedes: the run goes on.
+  }
+  // The bytes left are tested in the group that ends with the text, whose other bytes
+  // hold no stop.
+  const bool last_clean = at < text.size() && text.size() > kGroup &&
+                          !group_may_stop(text.data() + text.size() - kGroup);
+  return last_clean ? text.size() : at;
+}
+#endif
+
 #if defined(__SSE2__)
 // The same passes 64 bytes at a time, where the processor has 64-byte vectors with byte
 // compares (and the bit instructions that come with them); chosen when the program starts.
@@ -343,6 +403,29 @@ BRIVEL_WIDE CrCopy copy_wide_lines_until_stop(std::string_view text, char* out, 
   return copy;
 }
 
+/// The bytes of the 64 from `at` that stop a run of lines kept as stored, a bit each.
+BRIVEL_WIDE std::uint64_t wide_stored_run_stops(const char* at) {
+  const __m512i bytes = _mm512_loadu_si512(at);
+  const __m512i before = _mm512_loadu_si512(at - 1);
+  const std::uint64_t lone_lf = wide_mask(bytes, '\n') & ~wide_mask(before, '\r');
+  const std::uint64_t nul_first = wide_mask(bytes, '\0') & wide_mask(before, '\n');
+  return lone_lf | nul_first | wide_mask(bytes, host::kCtrlZ);
+}
+
+/// As stored_run_stop_by_vectors, with an exact test of 64 bytes at a time.
+BRIVEL_WIDE std::size_t stored_run_stop_by_wide_vectors(std::string_view text, std::size_t at) {
+  constexpr std::size_t kGroup = 64;
+  for (; text.size() - at >= kGroup; at += kGroup) {
+    const std::uint64_t stops = wide_stored_run_stops(text.data() + at);
+    if (stops != 0) return at + _tzcnt_u64(stops);
+  }
+  if (at == text.size() || text.size() <= kGroup) return at;
+  // The bytes left, in the group that ends with the text, whose other bytes hold no stop.
+  const std::size_t last = text.size() - kGroup;
+  const std::uint64_t stops = wide_stored_run_stops(text.data() + last);
+  return stops == 0 ? text.size() : last + _tzcnt_u64(stops);
+}
+
 #undef BRIVEL_WIDE
 #endif
 
@@ -434,6 +517,18 @@ RunStop find_run_stop(std::string_view text, bool stars) {
   }
 #endif
   return find_by_stretches(text, stars);
+}
+
+std::size_t find_stored_run_stop(std::string_view text) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // The vectors test each byte with the one before it, from the second on.
+  const bool first_goes_on = !text.empty() && !stops_stored_run(text, 0);
+  if (first_goes_on && in_use == Vectors::kWide) at = stored_run_stop_by_wide_vectors(text, 1);
+  if (first_goes_on && in_use == Vectors::kNarrow) at = stored_run_stop_by_vectors(text, 1);
+#endif
+  while (at < text.size() && !stops_stored_run(text, at)) ++at;
+  return at;
 }
 
 }  // namespace brivel

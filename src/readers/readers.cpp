@@ -9,6 +9,7 @@
 #include "readers/readers.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/text_scan.h"
@@ -178,6 +179,35 @@ bool write_in_bulk(TextReader& file, std::string& line, TextWriter& output, bool
   return true;
 }
 
+/// What a copy of lines read straight into the output's room did.
+struct StraightCopy {
+  bool copied = false;        // whole lines went to the output
+  bool stopped = false;       // the next line is one that the copy does not keep as stored
+  bool write_failed = false;  // the output could not lend room
+};
+
+/// Copies the whole lines that follow in `file` and that read_raw_line hands over as they
+/// are stored, each ending with CR LF, to `output`: read from the host file straight into
+/// the output's room, so that they are never copied on the way. The rest of what was read
+/// (a line cut by the end of the read, or from the first line that is not kept as stored
+/// on) goes back to the file, to be read again: a line that spans two reads is then read
+/// whole the next time. `line` becomes the last piece that read_raw_line would have handed
+/// over. Call it where a line begins.
+StraightCopy copy_straight(TextReader& file, std::string& line, TextWriter& output) {
+  const std::span<char> room = output.lend_room();
+  if (room.empty()) return {.write_failed = true};
+  const std::string_view text(room.data(), file.read_into(room.data(), room.size()));
+  const std::size_t stop = find_stored_run_stop(text);
+  // The lines end with the last line feed before the stop.
+  std::size_t size = stop;
+  while (size > 0 && text[size - 1] != '\n') --size;
+  file.give_back({text.data() + size, text.size() - size});
+  if (size == 0) return {};
+  take_last_piece({text.data(), size}, line);
+  output.commit_room(size);
+  return {.copied = true, .stopped = stop < text.size()};
+}
+
 /// Copies lines of `file` to `output` by `Rule` as LineCopy::copy_to says; `at_line_start`
 /// follows each piece read.
 template <class Rule>
@@ -191,8 +221,18 @@ CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, st
   };
   for (;;) {
     // A lead goes before the first line copied: until one is, lines in bulk come as runs
-    // that are known to hold one before they are written.
+    // that are known to hold one before they are written. Where no header stops a run,
+    // lines are read straight into the output first.
     if (at_line_start && (end.copied || lead.empty())) {
+      if (!Rule::kTellsHeaders) {
+        const StraightCopy straight = copy_straight(file, line, output);
+        if (straight.write_failed) {
+          end.stop = CopyStop::kWriteFailure;
+          return end;
+        }
+        end.copied = end.copied || straight.copied;
+        if (straight.copied && !straight.stopped) continue;
+      }
       bool copied = false;
       if (!write_in_bulk<Rule>(file, line, output, copied)) {
         end.stop = CopyStop::kWriteFailure;

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text_file.h"
@@ -551,16 +552,44 @@ class LineCopyTest : public ReadersTest {
 
   /// Copies a file of `bytes` once with `until` and `lead` into a new file.
   Copied copy(const std::string& bytes, CopyUntil until, std::string_view lead = {}) {
+    return copy_by(bytes, [&](TextReader& source, std::string& line, TextWriter& output) {
+      LineCopy line_copy(source, line, until);
+      const CopyEnd end = line_copy.copy_to(output, lead);
+      return std::pair(end, line_copy.at_line_start());
+    });
+  }
+
+  /// Copies a file of `bytes` as the line path alone would: each line that read_raw_line
+  /// hands over written with write_line, `lead` before the first.
+  Copied copy_line_by_line(const std::string& bytes, std::string_view lead) {
+    return copy_by(bytes, [&](TextReader& source, std::string& line, TextWriter& output) {
+      CopyEnd end;
+      bool at_line_start = true;
+      ReaderResult result = 0;
+      while ((result = read_raw_line(source, line)) > 0) {
+        if (!end.copied && !lead.empty()) EXPECT_TRUE(output.write(lead));
+        end.copied = true;
+        EXPECT_TRUE(output.write_line(line));
+        at_line_start = line.ends_with('\n');
+      }
+      end.stop = result == kEndOfFile ? CopyStop::kEndOfFile : CopyStop::kReadFailure;
+      return std::pair(end, at_line_start);
+    });
+  }
+
+  /// Copies a file of `bytes` into a new file by `copy_lines`, which tells how the copy
+  /// ended and whether it stands where a line begins.
+  template <class CopyLines>
+  Copied copy_by(const std::string& bytes, CopyLines copy_lines) {
     TextReader source;
     EXPECT_TRUE(source.open(write_file(bytes)));
     const std::string output_path = write_file("");
     TextWriter output;
     EXPECT_TRUE(output.open(output_path));
     std::string line = kBefore;
-    LineCopy line_copy(source, line, until);
-    const CopyEnd end = line_copy.copy_to(output, lead);
+    const auto [end, at_line_start] = copy_lines(source, line, output);
     EXPECT_TRUE(output.close());
-    return {bytes_of(output_path), end, line, line_copy.at_line_start()};
+    return {bytes_of(output_path), end, line, at_line_start};
   }
 
   /// The bytes of the file at `path`.
@@ -612,6 +641,56 @@ TEST_F(LineCopyTest, CopiesUntilTheEndOrAHeader) {
     // Whether the copy stopped at the end or at a header, it stands where the last line read
     // left it: at a line start, unless that line had no line end.
     EXPECT_EQ(copied.at_line_start, each.bytes.empty() || each.bytes.ends_with('\n'));
+  }
+}
+
+/// Whole CR LF lines of at most 100 bytes, `size` bytes (at least 2) in all.
+std::string crlf_lines(std::size_t size) {
+  std::string text;
+  while (size - text.size() > 100) text += pattern(98) + "\r\n";
+  const std::size_t rest = size - text.size();
+  // A rest of 1 takes a byte of the line before it.
+  if (rest == 1) text.erase(text.size() - 3, 1);
+  return text + pattern(size - text.size() - 2) + "\r\n";
+}
+
+TEST_F(LineCopyTest, ACopyToTheEndGivesWhatTheLinePathGives) {
+  // The reader's block on the hosts that run these tests: a read delivers at most that.
+  const std::size_t block = 64 * 1024;
+  const std::string lines = crlf_lines(300 * 1024);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string lead;
+  } cases[] = {
+      {"lines across reads and the output's blocks", lines, ""},
+      {"a CR LF across the end of a read", crlf_lines(block - 11) + pattern(10) + "\r\n" + lines,
+       ""},
+      {"a lone CR at the end of a read", crlf_lines(block - 11) + pattern(10) + "\rx\r\n" + lines,
+       ""},
+      {"a NUL line right after a read", crlf_lines(block) + "\0nul\r\n"s + lines, ""},
+      {"a NUL inside lines", "a\0b\r\n\0\0\r\n"s + lines, ""},
+      {"NUL lines first", repeat("\0x\r\n"s, 60) + lines, "\n"},
+      {"a Ctrl-Z in a line", lines + "ab\032cd\r\n", ""},
+      {"a Ctrl-Z right after a read", crlf_lines(block) + "\032" + lines, ""},
+      {"a line longer than a read", pattern(70000) + "\r\n" + lines, ""},
+      {"a line of three reads' limits", pattern(1533) + "\r\n" + lines, ""},
+      {"lone LFs", repeat(pattern(50) + "\n", 5000), ""},
+      {"mixed line ends", repeat("a\r\nb\n\n", 30000), ""},
+      {"a last line without line end", lines + "end", ""},
+      {"a CR that ends the file", lines + "x\r", ""},
+      {"a lead before the lines", lines, "\n"},
+      {"an empty file with a lead", "", "\n"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Copied copied = copy(each.bytes, CopyUntil::kEndOfFile, each.lead);
+    const Copied expected = copy_line_by_line(each.bytes, each.lead);
+    EXPECT_TRUE(copied.bytes == expected.bytes) << "the bytes differ";
+    EXPECT_EQ(copied.end.stop, expected.end.stop);
+    EXPECT_EQ(copied.end.copied, expected.end.copied);
+    EXPECT_EQ(copied.line, expected.line);
+    EXPECT_EQ(copied.at_line_start, expected.at_line_start);
   }
 }
 
