@@ -16,11 +16,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -mregparm=3 -fno-exceptions -fno-rtti \
 -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables \
--fno-stack-protector -fno-pic -fno-threadsafe-statics")
+-fno-stack-protector -fno-pic -fno-threadsafe-statics -flto")
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "The release flags of the DOS build")
 
-# Identical functions whose addresses nothing compares are kept once (--icf=safe): the
-# code has one 64 KB segment.
+# The code has one 64 KB segment: the program is optimized whole at the link (the objects
+# and libraries hold LLVM bitcode, archived by llvm-ar), and identical functions whose
+# addresses nothing compares are kept once (--icf=safe).
 find_program(BRIVEL_LLD ld.lld REQUIRED)
+find_program(CMAKE_AR llvm-ar REQUIRED)
+find_program(CMAKE_RANLIB llvm-ranlib REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE "${BRIVEL_LLD} -m elf_i386 --gc-sections --icf=safe --no-check-sections \
 -T ${CMAKE_CURRENT_LIST_DIR}/../dos/brivel.ld <OBJECTS> <LINK_LIBRARIES> -o <TARGET>")
