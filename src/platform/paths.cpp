@@ -19,6 +19,15 @@ std::size_t drive_length(std::string_view path) {
   return drive ? 2 : 0;
 }
 
+/// True when `character` is one of `bytes`, tested one by one rather than by a call of
+/// memchr for each character.
+bool is_one_of(char character, std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (byte == character) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t character_length(std::string_view text, std::size_t position) {
@@ -29,9 +38,7 @@ std::size_t character_length(std::string_view text, std::size_t position) {
 
 std::size_t find_character(std::string_view text, std::string_view bytes) {
   for (std::size_t at = 0; at < text.size(); at += character_length(text, at)) {
-    if (character_length(text, at) == 1 && bytes.find(text[at]) != std::string_view::npos) {
-      return at;
-    }
+    if (character_length(text, at) == 1 && is_one_of(text[at], bytes)) return at;
   }
   return std::string_view::npos;
 }

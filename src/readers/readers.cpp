@@ -17,8 +17,9 @@
 namespace brivel {
 namespace {
 
-/// The characters that leading indentation and the end of a first word are made of.
-constexpr std::string_view kBlanks = " \t";
+/// True for the characters that leading indentation and the end of a first word are made
+/// of, a blank or a tab.
+bool is_blank(char character) { return character == ' ' || character == '\t'; }
 /// A line of the file whose first byte this is reads as empty.
 constexpr char kEmptyingByte = '\0';
 /// What a submenu header begins with; a main menu header has one asterisk more.
@@ -67,9 +68,13 @@ void drop_last(std::string& text, char character) {
 /// Reduces a structure line to its first word: no indentation, nothing from the first
 /// blank or tab on, and no line end (the line feed first, then a carriage return).
 void reduce_to_first_word(std::string& line) {
-  line.erase(0, line.find_first_not_of(kBlanks));
-  const std::size_t word_end = line.find_first_of(kBlanks);
-  if (word_end != std::string::npos) line.resize(word_end);
+  // A test of each character by itself, as a search for either of two is a call a character.
+  std::size_t start = 0;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  line.resize(end);
+  line.erase(0, start);
   drop_last(line, '\n');
   drop_last(line, '\r');
 }
