@@ -8,6 +8,7 @@
 
 #include "platform/console_io.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct ConsoleInput {
 };
 
 ConsoleInput input;
+// Standard output goes out in pieces of a block, or of 16 KiB where a block is larger:
+// progress messages need no more, and a smaller buffer keeps a run's memory down.
+const std::size_t kOutputFlushSize = std::min<std::size_t>(host::kBlockSize, 16 * 1024);
 std::string output_buffer;   // what the run wrote to standard output, until it has gone out
 bool output_failed = false;  // a write to standard output has failed
 
@@ -96,7 +100,7 @@ void clear_console_end() { input.at_end = false; }
 void write_output(std::string_view text) {
   check_interrupt();
   output_buffer.append(text);
-  if (output_buffer.size() >= host::kBlockSize) flush_output();
+  if (output_buffer.size() >= kOutputFlushSize) flush_output();
 }
 
 void write_error(std::string_view text) {
