@@ -30,7 +30,7 @@ struct ConsoleInput {
 ConsoleInput input;
 // Standard output goes out in pieces of a block, or of 16 KiB where a block is larger:
 // progress messages need no more, and a smaller buffer keeps a run's memory down.
-const std::size_t kOutputFlushSize = std::min<std::size_t>(host::kBlockSize, 16 * 1024);
+const std::size_t kOutputFlushSize = std::min(host::kBlockSize, std::size_t{16} * 1024);
 std::string output_buffer;   // what the run wrote to standard output, until it has gone out
 bool output_failed = false;  // a write to standard output has failed
 
