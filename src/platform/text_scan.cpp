@@ -270,12 +270,6 @@ std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
 // compares (and the bit instructions that come with them); chosen when the program starts.
 #define BRIVEL_WIDE __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
 
-/// The byte masks of 64 bytes from `at` and of the 64 bytes before each of them.
-struct WideBytes {
-  __m512i bytes;
-  __m512i before;
-};
-
 BRIVEL_WIDE std::uint64_t wide_mask(__m512i bytes, char byte) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(byte));
 }
