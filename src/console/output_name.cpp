@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +24,6 @@ constexpr std::size_t kBaseNameLimit = 8;
 constexpr std::string_view kPathCharacters = ":./\\";
 constexpr std::string_view kForbiddenCharacters = "*?\"<>|+,;=[]";
 constexpr std::string_view kBlanks = " \t";
-
-/// Writes each text to standard output in turn.
-void write_texts(std::initializer_list<std::string_view> texts) {
-  for (const std::string_view text : texts) write_output(text);
-}
 
 /// Cuts `name` down to one plain word: no extension, no leading blanks or tabs, nothing
 /// from the first blank or tab on.
@@ -87,10 +81,10 @@ bool is_device_name(std::string_view name) {
 /// Writes the too-long message, which names the header on the first pass.
 void report_too_long(const NameRequest& request, std::string_view name, int pass) {
   if (pass == 1) {
-    write_texts({"\nFor menu header: ", request.header, "Extracted ", request.kind, " filename ",
-                 name, " is to long.\n"});
+    write_output({"\nFor menu header: ", request.header, "Extracted ", request.kind, " filename ",
+                  name, " is to long.\n"});
   } else {
-    write_texts({"\nEntered filename ", name, " to long\n"});
+    write_output({"\nEntered filename ", name, " to long\n"});
   }
 }
 
@@ -98,16 +92,16 @@ void report_too_long(const NameRequest& request, std::string_view name, int pass
 bool report_refusal(const NameRequest& request, std::string_view name, int pass) {
   if (name.empty()) {
     // Nothing but an extension would be left: no such file is ever made.
-    write_texts({"\nEmpty ", request.kind, " filename.\n"});
+    write_output({"\nEmpty ", request.kind, " filename.\n"});
     return true;
   }
   const bool invalid = holds_refused_character(name);
-  if (invalid) write_texts({"\nInvalid character in ", request.kind, " filename ", name, ".\n"});
+  if (invalid) write_output({"\nInvalid character in ", request.kind, " filename ", name, ".\n"});
   const bool too_long = name.size() > kBaseNameLimit;
   if (too_long) report_too_long(request, name, pass);
   if (invalid || too_long) return true;
   if (!is_device_name(name)) return false;
-  write_texts({"\nReserved ", request.kind, " filename ", name, ".\n"});
+  write_output({"\nReserved ", request.kind, " filename ", name, ".\n"});
   return true;
 }
 
@@ -123,9 +117,9 @@ std::string capitalised(std::string_view kind) {
 /// Asks whether the existing `path` may be replaced; true when the answer begins with y.
 bool user_agrees_to_overwrite(const NameRequest& request, std::string_view path, int pass) {
   if (pass == 1) {
-    write_texts({"\n", capitalised(request.kind), " file ", path, " exists - overwrite <n>: "});
+    write_output({"\n", capitalised(request.kind), " file ", path, " exists - overwrite <n>: "});
   } else {
-    write_texts({"\nEntered file ", path, " exists - overwrite <n>: "});
+    write_output({"\nEntered file ", path, " exists - overwrite <n>: "});
   }
   std::string answer;
   // An empty answer stands for the default no.

@@ -49,7 +49,7 @@ Status write_structure_header(Generation& run, std::string_view prefix) {
 Status record_piece(Pass& pass, bool header_file, std::string_view plain_name) {
   Generation& run = pass.run;
   if (header_file) {
-    write_output("Writing header file: " + pass.output.path + "\n");
+    write_output({"Writing header file: ", pass.output.path, "\n"});
     const Status comment =
         write_generated(run.structure, "; Header file - " + std::string(plain_name) + "\n");
     if (comment != status::kSuccess) return comment;
@@ -117,9 +117,9 @@ Status start_wanted_menu(Pass& pass) {
     return report_failure(status::kNoWantedMenuName,
                           {"brivel: Can not make output menu filename.\n"});
   }
-  write_output(run.mode == GenerateMode::kMainMenus ? "Writing main menu file: "
-                                                    : "Writing submenu file: ");
-  write_output(pass.output.path + ".\n");
+  write_output(
+      {run.mode == GenerateMode::kMainMenus ? "Writing main menu file: " : "Writing submenu file: ",
+       pass.output.path, ".\n"});
   return record_wanted_menu(pass, name.plain_name);
 }
 

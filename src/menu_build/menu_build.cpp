@@ -93,7 +93,7 @@ Status MenuBuild::create_output() {
     }
   }
   replaced_.emplace(menu_name_);
-  write_output("\nCreating menu file: " + menu_name_ + "\n\n");
+  write_output({"\nCreating menu file: ", menu_name_, "\n\n"});
   return status::kSuccess;
 }
 
@@ -108,7 +108,8 @@ Status MenuBuild::walk() {
 }
 
 Status MenuBuild::add_header() {
-  if (!end_open_line() || !output_.write(line_ + "\n")) return write_failed();
+  // A first word holds no line feed: it goes out as a line of its own, as it stands.
+  if (!end_open_line() || !output_.write_line(line_ + "\n")) return write_failed();
   return status::kSuccess;
 }
 
@@ -133,7 +134,7 @@ Status MenuBuild::add_source() {
   if (!opened) {
     return fail(status::kSourceNotOpened, {"brivel: Can not open menu read file ", path, ".\n"});
   }
-  write_output("Adding " + path + " to menu file.\n");
+  write_output({"Adding ", path, " to menu file.\n"});
   const Status copied = copy_source(source_, path);
   // A menu source file is only read, so its close cannot lose anything.
   source_.close();

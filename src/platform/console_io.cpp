@@ -97,9 +97,11 @@ bool console_at_end() { return input.at_end; }
 
 void clear_console_end() { input.at_end = false; }
 
-void write_output(std::string_view text) {
+void write_output(std::string_view text) { write_output({text}); }
+
+void write_output(std::initializer_list<std::string_view> texts) {
   check_interrupt();
-  output_buffer.append(text);
+  for (const std::string_view text : texts) output_buffer.append(text);
   if (output_buffer.size() >= kOutputFlushSize) flush_output();
 }
 

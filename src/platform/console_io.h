@@ -4,6 +4,7 @@
 // question is visible before its answer and both streams keep their order on a terminal.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 namespace brivel {
@@ -29,6 +30,9 @@ void clear_console_end();
 
 /// Writes `text` to standard output as it is (buffered).
 void write_output(std::string_view text);
+/// Writes `texts` to standard output one after another, as write_output writes one text:
+/// a line made of parts goes out without first being made whole.
+void write_output(std::initializer_list<std::string_view> texts);
 /// Writes `text` to standard error as it is, after flushing standard output.
 void write_error(std::string_view text);
 /// The name of the standard stream ("Standard output", "Standard error") whose file the

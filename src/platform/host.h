@@ -183,7 +183,8 @@ bool is_empty_directory(std::string_view dos_path);
 /// True when `byte` is the first byte of a two-byte character in the code page in which
 /// names are bytes (a double-byte OEM code page such as 932): the byte after it belongs
 /// to that character and is never a separator or a forbidden byte. False on every byte
-/// where names are in a single-byte code page, and on POSIX hosts.
+/// where names are in a single-byte code page, and on POSIX hosts; false on an ASCII byte
+/// (below 0x80) everywhere, as no double-byte code page has its lead bytes there.
 bool is_lead_byte(unsigned char byte);
 
 /// Opens each standard stream that is missing on the null device: standard input to

@@ -885,6 +885,7 @@ bool host::is_empty_directory(std::string_view dos_path) {
 }
 
 bool host::is_lead_byte(unsigned char byte) {
+  if (byte < 0x80) return false;
   for (std::size_t at = 0; at + 1 < lead_byte_ranges.size() && lead_byte_ranges[at] != 0; at += 2) {
     if (byte >= lead_byte_ranges[at] && byte <= lead_byte_ranges[at + 1]) return true;
   }

@@ -50,9 +50,11 @@ extern "C" void record_interrupt(int) { interrupt_pending = 1; }
 /// The host path of `dos_path`: each "\" becomes "/". Nothing when it holds a NUL byte,
 /// which names no file on the host.
 std::optional<std::string> host_path(std::string_view dos_path) {
-  if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
   std::string host(dos_path);
-  std::replace(host.begin(), host.end(), '\\', '/');
+  for (char& byte : host) {
+    if (byte == '\0') return std::nullopt;
+    if (byte == '\\') byte = '/';
+  }
   return host;
 }
 

@@ -31,14 +31,21 @@ bool is_one_of(char character, std::string_view bytes) {
 }  // namespace
 
 std::size_t character_length(std::string_view text, std::size_t position) {
-  const bool two_bytes =
-      position + 1 < text.size() && host::is_lead_byte(static_cast<unsigned char>(text[position]));
+  const auto byte = static_cast<unsigned char>(text[position]);
+  // An ASCII byte is never a lead byte: the host is asked only about the others, which
+  // keeps the test of a name of plain letters free of calls.
+  const bool two_bytes = byte >= 0x80 && position + 1 < text.size() && host::is_lead_byte(byte);
   return two_bytes ? 2 : 1;
 }
 
 std::size_t find_character(std::string_view text, std::string_view bytes) {
-  for (std::size_t at = 0; at < text.size(); at += character_length(text, at)) {
-    if (character_length(text, at) == 1 && is_one_of(text[at], bytes)) return at;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // The second byte of a two-byte character is part of it, never one of its own.
+    if (character_length(text, at) == 2) {
+      ++at;
+    } else if (is_one_of(text[at], bytes)) {
+      return at;
+    }
   }
   return std::string_view::npos;
 }

@@ -263,6 +263,20 @@ std::size_t stored_run_stop_by_vectors(std::string_view text, std::size_t at) {
                           !group_may_stop(text.data() + text.size() - kGroup);
   return last_clean ? text.size() : at;
 }
+
+/// The last LF of `text` before `end`, 16 bytes at a time from there, or npos once fewer
+/// than 16 bytes are left before `end`, which then tells where they end.
+std::size_t last_line_feed_by_vectors(std::string_view text, std::size_t& end) {
+  constexpr std::size_t kChunk = 16;
+  for (; end >= kChunk; end -= kChunk) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - kChunk));
+    const auto feeds =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (feeds != 0) return end - kChunk + std::bit_width(feeds) - 1;
+  }
+  return std::string_view::npos;
+}
 #endif
 
 #if defined(__SSE2__)
@@ -471,8 +485,7 @@ std::size_t stop_between(std::string_view text, std::size_t start, std::size_t e
 /// its last LF is left for the next copy. A stretch without an LF has no CR put in, so it
 /// takes as many bytes as it made.
 LinesCopy whole_lines_of(std::string_view text, const CrCopy& copy, bool stopped) {
-  const std::size_t last_lf =
-      copy.taken == 0 ? std::string_view::npos : text.rfind('\n', copy.taken - 1);
+  const std::size_t last_lf = find_last_line_feed(text.substr(0, copy.taken));
   const std::size_t whole = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   return {whole, copy.made - (copy.taken - whole), stopped};
 }
@@ -511,6 +524,22 @@ RunStop find_run_stop(std::string_view text, bool stars) {
   }
 #endif
   return find_by_stretches(text, stars);
+}
+
+std::size_t find_last_line_feed(std::string_view text) {
+  std::size_t end = text.size();
+#if defined(__SSE2__)
+  if (in_use >= Vectors::kNarrow) {
+    if (const std::size_t found = last_line_feed_by_vectors(text, end);
+        found != std::string_view::npos) {
+      return found;
+    }
+  }
+#endif
+  while (end > 0) {
+    if (text[--end] == '\n') return end;
+  }
+  return std::string_view::npos;
 }
 
 std::size_t find_stored_run_stop(std::string_view text) {

@@ -58,6 +58,10 @@ struct LinesCopy {
 /// in one pass over the bytes where the processor's vectors allow.
 LinesCopy copy_lines_with_crs(std::string_view text, char* out, std::size_t room, bool stars);
 
+/// The index of the last LF of `text`, or npos if it holds none: the search from the end
+/// for where the last whole line ends, or where the line before it does.
+std::size_t find_last_line_feed(std::string_view text);
+
 /// Finds the first byte of `text`, a text that begins where a line begins, that stops a
 /// run of whole lines which a copy keeps as they are stored: a NUL at the start or right
 /// after an LF, an LF that no CR precedes, or a Ctrl-Z. Its index, or the size of the

@@ -184,5 +184,14 @@ TEST_P(EachWidth, CopiesTheWholeLinesBeforeTheStopInAnyRoom) {
   }
 }
 
+TEST_P(EachWidth, FindsTheLastLineFeedAsASearchFromTheEndDoes) {
+  // The LFs fall at every place of a chunk, and texts shorter than one are searched too.
+  std::mt19937 random(28);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = random_text(random, 100, "ab\r\n", 8);
+    ASSERT_EQ(find_last_line_feed(text), text.rfind('\n')) << round;
+  }
+}
+
 }  // namespace
 }  // namespace brivel

@@ -135,7 +135,7 @@ template <bool headers>
 std::size_t whole_lines_length(std::string_view text, bool& lone_line_feeds) {
   const std::size_t stop = first_stop<headers>(text, lone_line_feeds);
   // The lines end with the last line feed before the stop.
-  const std::size_t last_lf = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
+  const std::size_t last_lf = find_last_line_feed(text.substr(0, stop));
   return last_lf == std::string_view::npos ? 0 : last_lf + 1;
 }
 
@@ -143,8 +143,9 @@ std::size_t whole_lines_length(std::string_view text, bool& lone_line_feeds) {
 /// lines `text`: the last line as read (its line end an LF), or the last 511-character
 /// piece of it and its line end.
 void take_last_piece(std::string_view text, std::string& line) {
-  const std::size_t previous_lf =
-      text.size() < 2 ? std::string_view::npos : text.rfind('\n', text.size() - 2);
+  const std::size_t previous_lf = text.size() < 2
+                                      ? std::string_view::npos
+                                      : find_last_line_feed(text.substr(0, text.size() - 1));
   const std::size_t start = previous_lf == std::string_view::npos ? 0 : previous_lf + 1;
   // A CR right before the line feed is part of the line end, as the reader drops it.
   const std::size_t stored_end = text.size() - start >= 2 && text[text.size() - 2] == '\r' ? 2 : 1;
@@ -189,6 +190,7 @@ struct StraightCopy {
   bool copied = false;        // whole lines went to the output
   bool stopped = false;       // the next line is one that the copy does not keep as stored
   bool write_failed = false;  // the output could not lend room
+  bool ended = false;         // nothing was left to read: the file is at its end
 };
 
 /// Copies the whole lines that follow in `file` and that read_raw_line hands over as they
@@ -202,10 +204,11 @@ StraightCopy copy_straight(TextReader& file, std::string& line, TextWriter& outp
   const std::span<char> room = output.lend_room();
   if (room.empty()) return {.write_failed = true};
   const std::string_view text(room.data(), file.read_into(room.data(), room.size()));
+  if (text.empty()) return {.ended = file.at_end()};
   const std::size_t stop = find_stored_run_stop(text);
   // The lines end with the last line feed before the stop.
-  std::size_t size = stop;
-  while (size > 0 && text[size - 1] != '\n') --size;
+  const std::size_t last_lf = find_last_line_feed(text.substr(0, stop));
+  const std::size_t size = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   file.give_back({text.data() + size, text.size() - size});
   if (size == 0) return {};
   take_last_piece({text.data(), size}, line);
@@ -237,6 +240,10 @@ CopyEnd copy_by_rule(TextReader& file, std::string& line, TextWriter& output, st
         }
         end.copied = end.copied || straight.copied;
         if (straight.copied && !straight.stopped) continue;
+        if (straight.ended) {
+          end.stop = CopyStop::kEndOfFile;
+          return end;
+        }
       }
       bool copied = false;
       if (!write_in_bulk<Rule>(file, line, output, copied)) {
