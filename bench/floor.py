@@ -14,7 +14,9 @@ that a build needs to know a piece's identity and size at its open and to read a
 that grows to its end (fstat, and a last read that delivers nothing).
 
 Each round runs every command once, in turns: the order of the commands is reversed
-from one round to the next, so that a slow spell of the machine falls on both sides. A
+from one round to the next, so that a slow spell of the machine falls on both sides, and
+the first command of each phase (the splits, the builds) runs once more untimed before
+it, as the kernel is still at work on the files of the phase before. A
 split goes into a directory made anew before each run, and each build first removes the
 output of the one before; both then wait for the disk (sync), so that the dirty pages of
 one run are not written back in the next. The ratios are the medians of the ratios of
@@ -171,8 +173,14 @@ def measure(tools, pairs, reference, pieces):
     times.update({("build", name): [] for name, _, _, _ in builds})
     for round_number in range(pairs):
         turn = 1 if round_number % 2 == 0 else -1
+        # The kernel is still at work on the files of the phase before when a phase begins:
+        # its first command runs once untimed, so that no timed command pays for them.
+        _, directory, command = splits[::turn][0]
+        one_split(directory, command)
         for name, directory, command in splits[::turn]:
             times[("split", name)].append(one_split(directory, command))
+        _, output, command, stdout_name = builds[::turn][0]
+        one_build(output, command, stdout_name)
         for name, output, command, stdout_name in builds[::turn]:
             times[("build", name)].append(one_build(output, command, stdout_name))
     return times
@@ -288,11 +296,13 @@ def report(rows, args, load_before):
         print("In the same rounds, %s:" % args.against)
         for row in rows:
             print("  %s: %s" % (row["shape"], row["against"]))
-    speed = all(max(r["split/floor"], r["build/floor"]) <= FLOOR_GOAL for r in rows)
+    # The yardsticks are the floors that keep the rules: the split's read floor and the
+    # build's checked floor.
+    speed = all(max(r["split/read floor"], r["build/checked floor"]) <= FLOOR_GOAL for r in rows)
     memory = all(max(r["rss split"], r["rss build"]) <= r["rss goal"] for r in rows)
-    print("Goals: split and build at most %.2f x their floor: %s; peak memory at most 2 MiB "
-          "+ 16 bytes a piece: %s." % (FLOOR_GOAL, "met" if speed else "NOT met",
-                                       "met" if memory else "NOT met"))
+    print("Goals: split and build at most %.2f x their floor that keeps the rules (read, "
+          "checked): %s; peak memory at most 2 MiB + 16 bytes a piece: %s."
+          % (FLOOR_GOAL, "met" if speed else "NOT met", "met" if memory else "NOT met"))
 
 
 def load_average():
