@@ -1,5 +1,6 @@
 // The passes over every byte of a text: the test for what stops a bulk run of whole lines,
-// and the copy that puts a CR before each line feed. It is the one place that knows the
+// and the copy that puts a CR before each line feed; and the search from a text's end for
+// its last line feed, where whole lines end. It is the one place that knows the
 // processor's vectors: 16 bytes (SSE2 on x86-64, which every such processor has), and 64
 // where the processor has them (AVX-512 with byte compares), chosen when the program
 // starts; elsewhere a portable loop does the same.
