@@ -5,6 +5,7 @@
 #include "console/output_name.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,26 +24,33 @@ constexpr int kPasses = 5;
 constexpr std::size_t kBaseNameLimit = 8;
 constexpr std::string_view kPathCharacters = ":./\\";
 constexpr std::string_view kForbiddenCharacters = "*?\"<>|+,;=[]";
-constexpr std::string_view kBlanks = " \t";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 /// Cuts `name` down to one plain word: no extension, no leading blanks or tabs, nothing
 /// from the first blank or tab on.
 void cut_to_base_name(std::string& name) {
   name.resize(std::min(name.find('.'), name.size()));
-  name.erase(0, std::min(name.find_first_not_of(kBlanks), name.size()));
-  name.resize(std::min(name.find_first_of(kBlanks), name.size()));
+  name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), is_blank));
+  name.erase(std::find_if(name.begin(), name.end(), is_blank), name.end());
 }
 
-/// True for a character that no base name may hold: the path characters, and every
-/// character that DOS and Windows forbid in a name, where the pieces are used. A control
-/// character or a "*" would also make the name line of the structure file read back as
-/// something else (a blank line for a leading CR, a header for a leading "**"), so that
-/// the build would leave the file out.
-bool is_refused(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return kPathCharacters.find(c) != std::string_view::npos ||
-         kForbiddenCharacters.find(c) != std::string_view::npos || byte < 32 || byte == 127;
-}
+/// The bytes that no base name may hold: the path characters, and every character that
+/// DOS and Windows forbid in a name, where the pieces are used. A control character or a
+/// "*" would also make the name line of the structure file read back as something else
+/// (a blank line for a leading CR, a header for a leading "**"), so that the build would
+/// leave the file out.
+constexpr std::array<bool, 256> kRefusedBytes = [] {
+  std::array<bool, 256> refused{};
+  for (const std::string_view bytes : {kPathCharacters, kForbiddenCharacters}) {
+    for (const char c : bytes) refused[static_cast<unsigned char>(c)] = true;
+  }
+  for (std::size_t byte = 0; byte < 32; ++byte) refused[byte] = true;
+  refused[127] = true;
+  return refused;
+}();
+
+bool is_refused(char c) { return kRefusedBytes[static_cast<unsigned char>(c)]; }
 
 /// True when a character of `name` is refused. The second byte of a two-byte character of
 /// the code page of names belongs to its character, which is an ordinary one, whatever
@@ -66,8 +74,9 @@ bool equals_upper_case(std::string_view name, std::string_view upper) {
 /// AUX, NUL, CLOCK$, CONIN$, CONOUT$, and COM and LPT with a digit (0 to 9, or a
 /// superscript digit of the code page of names).
 bool is_device_name(std::string_view name) {
-  for (const std::string_view device :
-       {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"}) {
+  static constexpr std::array<std::string_view, 7> kDevices = {
+      "CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
+  for (const std::string_view device : kDevices) {
     if (equals_upper_case(name, device)) return true;
   }
   if (name.size() < 4) return false;
