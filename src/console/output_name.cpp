@@ -56,8 +56,10 @@ bool is_refused(char c) { return kRefusedBytes[static_cast<unsigned char>(c)]; }
 /// the code page of names belongs to its character, which is an ordinary one, whatever
 /// that byte is on its own ("\\" or "|" in code page 932).
 bool holds_refused_character(std::string_view name) {
-  for (std::size_t at = 0; at < name.size(); at += character_length(name, at)) {
-    if (character_length(name, at) == 1 && is_refused(name[at])) return true;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = character_length(name, at);
+    if (length == 1 && is_refused(name[at])) return true;
+    at += length;
   }
   return false;
 }
@@ -74,8 +76,8 @@ bool equals_upper_case(std::string_view name, std::string_view upper) {
 /// AUX, NUL, CLOCK$, CONIN$, CONOUT$, and COM and LPT with a digit (0 to 9, or a
 /// superscript digit of the code page of names).
 bool is_device_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 7> kDevices = {
-      "CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
+  static constexpr std::array<std::string_view, 7> kDevices = {"CON",    "PRN",    "AUX",    "NUL",
+                                                               "CLOCK$", "CONIN$", "CONOUT$"};
   for (const std::string_view device : kDevices) {
     if (equals_upper_case(name, device)) return true;
   }
