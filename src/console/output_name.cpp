@@ -27,12 +27,12 @@ constexpr std::string_view kForbiddenCharacters = "*?\"<>|+,;=[]";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-/// Cuts `name` down to one plain word: no extension, no leading blanks or tabs, nothing
+/// `name` cut down to one plain word: no extension, no leading blanks or tabs, nothing
 /// from the first blank or tab on.
-void cut_to_base_name(std::string& name) {
-  name.resize(std::min(name.find('.'), name.size()));
-  name.erase(name.begin(), std::find_if_not(name.begin(), name.end(), is_blank));
-  name.erase(std::find_if(name.begin(), name.end(), is_blank), name.end());
+std::string_view base_name(std::string_view name) {
+  name = name.substr(0, std::min(name.find('.'), name.size()));
+  name.remove_prefix(std::find_if_not(name.begin(), name.end(), is_blank) - name.begin());
+  return name.substr(0, std::find_if(name.begin(), name.end(), is_blank) - name.begin());
 }
 
 /// The bytes that no base name may hold: the path characters, and every character that
@@ -140,8 +140,8 @@ bool user_agrees_to_overwrite(const NameRequest& request, std::string_view path,
   return true;
 }
 
-/// Asks for another base name and puts it into `name` as typed, for the next pass to cut.
-/// An empty answer or an invalid one ends the run.
+/// Asks for another base name and puts it into `name`, cut down to its base name. An empty
+/// answer or an invalid one ends the run.
 void ask_for_replacement(std::string& name) {
   write_output("Please enter a new filename - (no paths or extensions)\n");
   write_output("Filename (<CR> to quit) : ");
@@ -150,19 +150,18 @@ void ask_for_replacement(std::string& name) {
   if (result < 0) terminate_run(kInvalidCharacter);
   if (result == 0) terminate_run(kCancelledByUser);
   write_output("\n");
-  name = answer;
+  name.assign(base_name(answer));
 }
 
 /// The answer of a dialogue that settled no name, for `why`.
 ChosenName no_name(NameOutcome why) { return {.outcome = why, .path = {}, .plain_name = {}}; }
 
-/// Runs one pass on `name`: the name that it settles and opens, or nothing when the name
-/// is refused or the user declines to replace its file.
+/// Runs one pass on the base name `name`: the name that it settles and opens, or nothing
+/// when the name is refused or the user declines to replace its file.
 std::optional<ChosenName> settle_in_pass(const NameRequest& request, const OverwriteRule& overwrite,
-                                         NameOpener& opener, std::string& name, int pass) {
-  cut_to_base_name(name);
+                                         NameOpener& opener, std::string_view name, int pass) {
   if (report_refusal(request, name, pass)) return std::nullopt;
-  std::string plain_name = name + std::string(request.extension);
+  std::string plain_name = std::string(name).append(request.extension);
   std::string path = join_dos_path(request.directory, plain_name);
   bool exists = path_exists(path);
   for (;;) {
@@ -194,7 +193,7 @@ bool OverwriteRule::is_own(const std::string& path, bool exists) const {
 ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite,
                               NameOpener& opener) {
   if (request.proposal.empty()) return no_name(NameOutcome::kEmptyProposal);
-  std::string name(request.proposal);
+  std::string name(base_name(request.proposal));
   for (int pass = 1; pass <= kPasses; ++pass) {
     if (std::optional<ChosenName> chosen = settle_in_pass(request, overwrite, opener, name, pass)) {
       return *std::move(chosen);
