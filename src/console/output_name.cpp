@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,22 +36,28 @@ std::string_view base_name(std::string_view name) {
   return name.substr(0, std::find_if(name.begin(), name.end(), is_blank) - name.begin());
 }
 
-/// The bytes that no base name may hold: the path characters, and every character that
-/// DOS and Windows forbid in a name, where the pieces are used. A control character or a
-/// "*" would also make the name line of the structure file read back as something else
-/// (a blank line for a leading CR, a header for a leading "**"), so that the build would
-/// leave the file out.
-constexpr std::array<bool, 256> kRefusedBytes = [] {
-  std::array<bool, 256> refused{};
+/// The bytes that no base name may hold, a bit each: the path characters, and every
+/// character that DOS and Windows forbid in a name, where the pieces are used. A control
+/// character or a "*" would also make the name line of the structure file read back as
+/// something else (a blank line for a leading CR, a header for a leading "**"), so that
+/// the build would leave the file out.
+constexpr std::array<std::uint8_t, 32> kRefusedBytes = [] {
+  std::array<std::uint8_t, 32> refused{};
+  const auto refuse = [&refused](unsigned byte) {
+    refused[byte / 8] = static_cast<std::uint8_t>(refused[byte / 8] | 1U << (byte % 8));
+  };
   for (const std::string_view bytes : {kPathCharacters, kForbiddenCharacters}) {
-    for (const char c : bytes) refused[static_cast<unsigned char>(c)] = true;
+    for (const char c : bytes) refuse(static_cast<unsigned char>(c));
   }
-  for (std::size_t byte = 0; byte < 32; ++byte) refused[byte] = true;
-  refused[127] = true;
+  for (unsigned byte = 0; byte < 32; ++byte) refuse(byte);
+  refuse(127);
   return refused;
 }();
 
-bool is_refused(char c) { return kRefusedBytes[static_cast<unsigned char>(c)]; }
+bool is_refused(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (kRefusedBytes[byte / 8] >> (byte % 8) & 1U) != 0;
+}
 
 /// True when a character of `name` is refused. The second byte of a two-byte character of
 /// the code page of names belongs to its character, which is an ordinary one, whatever
