@@ -31,39 +31,50 @@ std::string_view wanted_indent(GenerateMode mode) {
   return mode == GenerateMode::kMainMenus ? "" : "  ";
 }
 
-/// The run's room for the lines that go to the structure file next, emptied.
-std::string& structure_lines(Generation& run) {
-  run.structure_lines.clear();
-  return run.structure_lines;
+/// The run's room for the line that goes to the structure file next, emptied.
+std::string& structure_line(Generation& run) {
+  run.structure_line.clear();
+  return run.structure_line;
 }
 
-/// Adds to `text` the header line last read after `prefix`, with a line end even when the
-/// menu file's last line had none, so that a name line after it stands on its own. A line
-/// longer than one read of the structure file is cut to fit it: its rest would read back
-/// as a line of its own (a name or a header that the menu file never had), while the build
-/// only ever takes the first word of a header line.
-void append_structure_header(const Generation& run, std::string_view prefix, std::string& text) {
-  const std::size_t start = text.size();
+/// Writes the header line last read to the structure file after `prefix`, with a line end
+/// even when the menu file's last line had none, so that a name line after it stands on
+/// its own. A line longer than one read of the structure file is cut to fit it: its rest
+/// would read back as a line of its own (a name or a header that the menu file never had),
+/// while the build only ever takes the first word of a header line.
+Status write_structure_header(Generation& run, std::string_view prefix) {
+  std::string& text = structure_line(run);
   text.append(prefix).append(run.line);
   if (text.ends_with('\n')) text.pop_back();
-  if (text.size() - start >= kReadLimit) text.resize(start + kReadLimit - 1);
+  if (text.size() >= kReadLimit) text.resize(kReadLimit - 1);
   text.push_back('\n');
+  return write_generated(run.structure, text);
+}
+
+/// Writes the name line of the file named `plain_name` to the structure file.
+Status write_name_line(Generation& run, std::string_view plain_name) {
+  std::string& text = structure_line(run);
+  append_name_line(run, plain_name, text);
+  return write_generated(run.structure, text);
 }
 
 /// Announces the header file or a body file just opened as `plain_name` and records it in
 /// the structure file.
 Status record_piece(Pass& pass, bool header_file, std::string_view plain_name) {
   Generation& run = pass.run;
-  std::string& text = structure_lines(run);
   if (header_file) {
     write_output({"Writing header file: ", pass.output.path, "\n"});
-    text.append("; Header file - ").append(plain_name).push_back('\n');
+    std::string& comment = structure_line(run);
+    comment.append("; Header file - ").append(plain_name).push_back('\n');
+    if (const Status written = write_generated(run.structure, comment);
+        written != status::kSuccess) {
+      return written;
+    }
   } else {
     // The one progress message that goes to standard error.
     write_error("Writing main menu file: " + pass.output.path + "\n");
   }
-  append_name_line(run, plain_name, text);
-  return write_generated(run.structure, text);
+  return write_name_line(run, plain_name);
 }
 
 /// The header file or a body file, for a line that finds no output file open.
@@ -97,10 +108,8 @@ Status record_wanted_menu(Pass& pass, std::string_view plain_name) {
   Generation& run = pass.run;
   std::string prefix(run.include_headers ? ";" : "");
   prefix.append(wanted_indent(run.mode));
-  std::string& text = structure_lines(run);
-  append_structure_header(run, prefix, text);
-  append_name_line(run, plain_name, text);
-  Status result = write_generated(run.structure, text);
+  Status result = write_structure_header(run, prefix);
+  if (result == status::kSuccess) result = write_name_line(run, plain_name);
   if (result == status::kSuccess && run.include_headers) {
     result = write_generated(pass.output, run.line);
   }
@@ -139,9 +148,7 @@ Status write_main_menu_header(Pass& pass) {
   }
   pass.shown_header = run.line;
   write_output("Writing main menu header to structure file: " + run.line);
-  std::string& text = structure_lines(run);
-  append_structure_header(run, "", text);
-  return write_generated(run.structure, text);
+  return write_structure_header(run, "");
 }
 
 Status handle_header_line(Pass& pass, ReaderResult kind) {

@@ -122,8 +122,8 @@ ChosenName open_generated(Generation& run, GeneratedFile& target, const Generate
   return name;
 }
 
-Status write_generated(GeneratedFile& target, std::string_view text) {
-  return target.file.write(text) ? status::kSuccess : report_write_error(target);
+Status write_generated(GeneratedFile& target, std::string_view line) {
+  return target.file.write_line(line) ? status::kSuccess : report_write_error(target);
 }
 
 namespace {

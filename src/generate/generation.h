@@ -63,7 +63,7 @@ struct Generation {
   std::optional<FileSet> pieces;
   bool pieces_in_place = false;  // the target directory was empty: new pieces made in place
   std::string line;              // the line last read from the menu file
-  std::string structure_lines;   // the lines for the structure file, kept for their room
+  std::string structure_line;    // the line for the structure file, kept for its room
 };
 
 /// The kind of header that starts a menu file of its own in a split's `mode`.
@@ -105,8 +105,9 @@ struct GeneratedRequest {
 ChosenName open_generated(Generation& run, GeneratedFile& target, const GeneratedRequest& request,
                           Status& failure);
 
-/// Writes `text` to `target`; -224 with its message when a write to it has failed.
-Status write_generated(GeneratedFile& target, std::string_view text);
+/// Writes `line` to `target`, a line as a reader hands it over (a line feed only as its
+/// last character); -224 with its message when a write to it has failed.
+Status write_generated(GeneratedFile& target, std::string_view line);
 
 /// Reports that a write to `target` has failed; returns -224.
 Status report_write_error(const GeneratedFile& target);
