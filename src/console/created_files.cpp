@@ -16,11 +16,21 @@ std::uint32_t identity_hash(const FileIdentity& identity) {
   return static_cast<std::uint32_t>(mixed >> 32);
 }
 
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 /// The last name of `place`, a host path.
 std::string_view last_name(std::string_view place) {
   std::size_t start = place.size();
-  while (start > 0 && place[start - 1] != '/' && place[start - 1] != '\\') --start;
+  while (start > 0 && !is_separator(place[start - 1])) --start;
   return place.substr(start);
+}
+
+/// True when the last name of `place` is `name` (a name without separators) to DOS: the
+/// end of the place is compared, where the lengths allow, without a search for its start.
+bool has_last_name(std::string_view place, std::string_view name) {
+  if (place.size() < name.size()) return false;
+  const std::size_t start = place.size() - name.size();
+  return (start == 0 || is_separator(place[start - 1])) && same_dos_name(place.substr(start), name);
 }
 
 }  // namespace
@@ -64,7 +74,7 @@ bool CreatedFiles::contains(std::string_view dos_path, bool exists) const {
     // Where no entry stands, only a held place can be meant, and it would have this name.
     const std::string_view name = last_name(dos_path);
     const bool named = std::any_of(held_.begin(), held_.end(), [&](const std::string& place) {
-      return same_dos_name(last_name(place), name);
+      return has_last_name(place, name);
     });
     return named && holds_place(look_up_name(dos_path).place);
   }

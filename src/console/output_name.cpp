@@ -5,7 +5,9 @@
 #include "console/output_name.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,33 +25,48 @@ constexpr int kPasses = 5;
 constexpr std::size_t kBaseNameLimit = 8;
 constexpr std::string_view kPathCharacters = ":./\\";
 constexpr std::string_view kForbiddenCharacters = "*?\"<>|+,;=[]";
-constexpr std::string_view kBlanks = " \t";
 
-/// Cuts `name` down to one plain word: no extension, no leading blanks or tabs, nothing
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+/// `name` cut down to one plain word: no extension, no leading blanks or tabs, nothing
 /// from the first blank or tab on.
-void cut_to_base_name(std::string& name) {
-  name.resize(std::min(name.find('.'), name.size()));
-  name.erase(0, std::min(name.find_first_not_of(kBlanks), name.size()));
-  name.resize(std::min(name.find_first_of(kBlanks), name.size()));
+std::string_view base_name(std::string_view name) {
+  name = name.substr(0, std::min(name.find('.'), name.size()));
+  name.remove_prefix(std::find_if_not(name.begin(), name.end(), is_blank) - name.begin());
+  return name.substr(0, std::find_if(name.begin(), name.end(), is_blank) - name.begin());
 }
 
-/// True for a character that no base name may hold: the path characters, and every
+/// The bytes that no base name may hold, a bit each: the path characters, and every
 /// character that DOS and Windows forbid in a name, where the pieces are used. A control
 /// character or a "*" would also make the name line of the structure file read back as
 /// something else (a blank line for a leading CR, a header for a leading "**"), so that
 /// the build would leave the file out.
+constexpr std::array<std::uint8_t, 32> kRefusedBytes = [] {
+  std::array<std::uint8_t, 32> refused{};
+  const auto refuse = [&refused](unsigned byte) {
+    refused[byte / 8] = static_cast<std::uint8_t>(refused[byte / 8] | 1U << (byte % 8));
+  };
+  for (const std::string_view bytes : {kPathCharacters, kForbiddenCharacters}) {
+    for (const char c : bytes) refuse(static_cast<unsigned char>(c));
+  }
+  for (unsigned byte = 0; byte < 32; ++byte) refuse(byte);
+  refuse(127);
+  return refused;
+}();
+
 bool is_refused(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return kPathCharacters.find(c) != std::string_view::npos ||
-         kForbiddenCharacters.find(c) != std::string_view::npos || byte < 32 || byte == 127;
+  return (kRefusedBytes[byte / 8] >> (byte % 8) & 1U) != 0;
 }
 
 /// True when a character of `name` is refused. The second byte of a two-byte character of
 /// the code page of names belongs to its character, which is an ordinary one, whatever
 /// that byte is on its own ("\\" or "|" in code page 932).
 bool holds_refused_character(std::string_view name) {
-  for (std::size_t at = 0; at < name.size(); at += character_length(name, at)) {
-    if (character_length(name, at) == 1 && is_refused(name[at])) return true;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = character_length(name, at);
+    if (length == 1 && is_refused(name[at])) return true;
+    at += length;
   }
   return false;
 }
@@ -66,8 +83,9 @@ bool equals_upper_case(std::string_view name, std::string_view upper) {
 /// AUX, NUL, CLOCK$, CONIN$, CONOUT$, and COM and LPT with a digit (0 to 9, or a
 /// superscript digit of the code page of names).
 bool is_device_name(std::string_view name) {
-  for (const std::string_view device :
-       {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"}) {
+  static constexpr std::array<std::string_view, 7> kDevices = {"CON",    "PRN",    "AUX",    "NUL",
+                                                               "CLOCK$", "CONIN$", "CONOUT$"};
+  for (const std::string_view device : kDevices) {
     if (equals_upper_case(name, device)) return true;
   }
   if (name.size() < 4) return false;
@@ -129,8 +147,8 @@ bool user_agrees_to_overwrite(const NameRequest& request, std::string_view path,
   return true;
 }
 
-/// Asks for another base name and puts it into `name` as typed, for the next pass to cut.
-/// An empty answer or an invalid one ends the run.
+/// Asks for another base name and puts it into `name`, cut down to its base name. An empty
+/// answer or an invalid one ends the run.
 void ask_for_replacement(std::string& name) {
   write_output("Please enter a new filename - (no paths or extensions)\n");
   write_output("Filename (<CR> to quit) : ");
@@ -139,19 +157,18 @@ void ask_for_replacement(std::string& name) {
   if (result < 0) terminate_run(kInvalidCharacter);
   if (result == 0) terminate_run(kCancelledByUser);
   write_output("\n");
-  name = answer;
+  name.assign(base_name(answer));
 }
 
 /// The answer of a dialogue that settled no name, for `why`.
 ChosenName no_name(NameOutcome why) { return {.outcome = why, .path = {}, .plain_name = {}}; }
 
-/// Runs one pass on `name`: the name that it settles and opens, or nothing when the name
-/// is refused or the user declines to replace its file.
+/// Runs one pass on the base name `name`: the name that it settles and opens, or nothing
+/// when the name is refused or the user declines to replace its file.
 std::optional<ChosenName> settle_in_pass(const NameRequest& request, const OverwriteRule& overwrite,
-                                         NameOpener& opener, std::string& name, int pass) {
-  cut_to_base_name(name);
+                                         NameOpener& opener, std::string_view name, int pass) {
   if (report_refusal(request, name, pass)) return std::nullopt;
-  std::string plain_name = name + std::string(request.extension);
+  std::string plain_name = std::string(name).append(request.extension);
   std::string path = join_dos_path(request.directory, plain_name);
   bool exists = path_exists(path);
   for (;;) {
@@ -183,7 +200,7 @@ bool OverwriteRule::is_own(const std::string& path, bool exists) const {
 ChosenName choose_output_name(const NameRequest& request, const OverwriteRule& overwrite,
                               NameOpener& opener) {
   if (request.proposal.empty()) return no_name(NameOutcome::kEmptyProposal);
-  std::string name(request.proposal);
+  std::string name(base_name(request.proposal));
   for (int pass = 1; pass <= kPasses; ++pass) {
     if (std::optional<ChosenName> chosen = settle_in_pass(request, overwrite, opener, name, pass)) {
       return *std::move(chosen);

@@ -31,16 +31,30 @@ std::string_view wanted_indent(GenerateMode mode) {
   return mode == GenerateMode::kMainMenus ? "" : "  ";
 }
 
+/// The run's room for the line that goes to the structure file next, emptied.
+std::string& structure_line(Generation& run) {
+  run.structure_line.clear();
+  return run.structure_line;
+}
+
 /// Writes the header line last read to the structure file after `prefix`, with a line end
 /// even when the menu file's last line had none, so that a name line after it stands on
 /// its own. A line longer than one read of the structure file is cut to fit it: its rest
 /// would read back as a line of its own (a name or a header that the menu file never had),
 /// while the build only ever takes the first word of a header line.
 Status write_structure_header(Generation& run, std::string_view prefix) {
-  std::string text = std::string(prefix) + run.line;
+  std::string& text = structure_line(run);
+  text.append(prefix).append(run.line);
   if (text.ends_with('\n')) text.pop_back();
   if (text.size() >= kReadLimit) text.resize(kReadLimit - 1);
   text.push_back('\n');
+  return write_generated(run.structure, text);
+}
+
+/// Writes the name line of the file named `plain_name` to the structure file.
+Status write_name_line(Generation& run, std::string_view plain_name) {
+  std::string& text = structure_line(run);
+  append_name_line(run, plain_name, text);
   return write_generated(run.structure, text);
 }
 
@@ -50,14 +64,17 @@ Status record_piece(Pass& pass, bool header_file, std::string_view plain_name) {
   Generation& run = pass.run;
   if (header_file) {
     write_output({"Writing header file: ", pass.output.path, "\n"});
-    const Status comment =
-        write_generated(run.structure, "; Header file - " + std::string(plain_name) + "\n");
-    if (comment != status::kSuccess) return comment;
+    std::string& comment = structure_line(run);
+    comment.append("; Header file - ").append(plain_name).push_back('\n');
+    if (const Status written = write_generated(run.structure, comment);
+        written != status::kSuccess) {
+      return written;
+    }
   } else {
     // The one progress message that goes to standard error.
     write_error("Writing main menu file: " + pass.output.path + "\n");
   }
-  return write_generated(run.structure, name_line(run, plain_name));
+  return write_name_line(run, plain_name);
 }
 
 /// The header file or a body file, for a line that finds no output file open.
@@ -92,9 +109,7 @@ Status record_wanted_menu(Pass& pass, std::string_view plain_name) {
   std::string prefix(run.include_headers ? ";" : "");
   prefix.append(wanted_indent(run.mode));
   Status result = write_structure_header(run, prefix);
-  if (result == status::kSuccess) {
-    result = write_generated(run.structure, name_line(run, plain_name));
-  }
+  if (result == status::kSuccess) result = write_name_line(run, plain_name);
   if (result == status::kSuccess && run.include_headers) {
     result = write_generated(pass.output, run.line);
   }
@@ -138,7 +153,7 @@ Status write_main_menu_header(Pass& pass) {
 
 Status handle_header_line(Pass& pass, ReaderResult kind) {
   Generation& run = pass.run;
-  pass.proposal = header_name_text(run.line);
+  pass.proposal.assign(header_name_text(run.line));
   pass.header_seen = true;
   if (kind == wanted_header(run.mode)) return start_wanted_menu(pass);
   if (run.mode == GenerateMode::kSubmenus) return write_main_menu_header(pass);

@@ -122,8 +122,8 @@ ChosenName open_generated(Generation& run, GeneratedFile& target, const Generate
   return name;
 }
 
-Status write_generated(GeneratedFile& target, std::string_view text) {
-  return target.file.write(text) ? status::kSuccess : report_write_error(target);
+Status write_generated(GeneratedFile& target, std::string_view line) {
+  return target.file.write_line(line) ? status::kSuccess : report_write_error(target);
 }
 
 namespace {
@@ -208,10 +208,14 @@ bool StructureNames::next(std::string& dos_path) {
   }
 }
 
-std::string name_line(const Generation& run, std::string_view plain_name) {
-  const std::string name =
-      run.with_path ? join_dos_path(run.full_directory, plain_name) : std::string(plain_name);
-  return "    " + name + "\n";
+void append_name_line(const Generation& run, std::string_view plain_name, std::string& text) {
+  text.append("    ");
+  if (run.with_path) {
+    text.append(join_dos_path(run.full_directory, plain_name));
+  } else {
+    text.append(plain_name);
+  }
+  text.push_back('\n');
 }
 
 void close_quietly(Generation& run) {

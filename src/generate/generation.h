@@ -63,6 +63,7 @@ struct Generation {
   std::optional<FileSet> pieces;
   bool pieces_in_place = false;  // the target directory was empty: new pieces made in place
   std::string line;              // the line last read from the menu file
+  std::string structure_line;    // the line for the structure file, kept for its room
 };
 
 /// The kind of header that starts a menu file of its own in a split's `mode`.
@@ -104,8 +105,9 @@ struct GeneratedRequest {
 ChosenName open_generated(Generation& run, GeneratedFile& target, const GeneratedRequest& request,
                           Status& failure);
 
-/// Writes `text` to `target`; -224 with its message when a write to it has failed.
-Status write_generated(GeneratedFile& target, std::string_view text);
+/// Writes `line` to `target`, a line as a reader hands it over (a line feed only as its
+/// last character); -224 with its message when a write to it has failed.
+Status write_generated(GeneratedFile& target, std::string_view line);
 
 /// Reports that a write to `target` has failed; returns -224.
 Status report_write_error(const GeneratedFile& target);
@@ -121,9 +123,9 @@ Status close_generated(GeneratedFile& target);
 /// output failed before any file would be replaced.
 Status commit_split(Generation& run);
 
-/// The name line of the file named `plain_name`: four blanks, the plain name (after the
-/// full directory path with option p) and a line end.
-std::string name_line(const Generation& run, std::string_view plain_name);
+/// Adds to `text` the name line of the file named `plain_name`: four blanks, the plain
+/// name (after the full directory path with option p) and a line end.
+void append_name_line(const Generation& run, std::string_view plain_name, std::string& text);
 
 /// Closes the files without checks, as a failed run does: the pieces that the run made new
 /// and the temporary files of the pieces and the structure file are removed, and every

@@ -38,11 +38,11 @@ std::string_view name_after_directory(std::string_view path) {
 
 std::string_view cut_at_first_dot(std::string_view name) { return up_to(name, name.find('.')); }
 
-std::string header_name_text(std::string_view header_line) {
+std::string_view header_name_text(std::string_view header_line) {
   std::string_view text = from(header_line, header_line.find_first_not_of('*'));
   if (text.ends_with('\n')) text.remove_suffix(1);
   if (text.ends_with('\r')) text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
 
 void remove_trailing_separator(std::string& directory) {

@@ -17,7 +17,7 @@ std::string_view cut_at_first_dot(std::string_view name);
 
 /// The header name text of a header line: the line after its leading asterisks, less
 /// one trailing line feed and then one trailing carriage return.
-std::string header_name_text(std::string_view header_line);
+std::string_view header_name_text(std::string_view header_line);
 
 /// Removes one trailing "\" or "/" from `directory`, unless it is a root ("\", "/", or a
 /// drive letter, a colon and a separator), which keeps its separator.

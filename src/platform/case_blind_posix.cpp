@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,34 @@ class Directories {
 Directories& directories() {
   static Directories store;
   return store;
+}
+
+/// The last lookup that found its name missing from the entries read, which made no
+/// system call: the same spelling asked for again (the open that follows the existence
+/// test) has the same answer without a second search, and the file that the run makes
+/// there joins the entries by the hash already found. Forgotten as soon as the run makes
+/// any file or forgets the directories, after which a search could answer otherwise.
+struct Miss {
+  bool known = false;
+  std::string asked;  // the path as it was asked for
+  std::string found;  // the path as the lookup gave it
+  Directory* directory = nullptr;
+  std::uint32_t hash = 0;  // the hash of the last name
+};
+
+Miss& last_miss() {
+  static Miss miss;
+  return miss;
+}
+
+void remember_miss(std::string_view asked, const std::string& found, Directory& directory,
+                   std::uint32_t hash) {
+  Miss& miss = last_miss();
+  miss.asked.assign(asked);
+  miss.found.assign(found);
+  miss.directory = &directory;
+  miss.hash = hash;
+  miss.known = true;
 }
 
 /// True when `path` leads to a file or directory, as the existence test has it (a
@@ -176,10 +205,10 @@ bool take_other_spelling(const Place& place, std::string& path) {
   return !first.empty() && entry_exists(path);
 }
 
-/// Looks up `path`, whose directory part is that of `place`; `spelt_missing` when it is
-/// known to be missing as spelt. A hash of the name among the entries is checked by a
-/// stat of the spelling that it stands for.
-bool find_in(const Place& place, std::string& path, bool spelt_missing) {
+/// Looks up `path`, whose directory part is that of `place` and which was asked for as
+/// `asked`; `spelt_missing` when it is known to be missing as spelt. A hash of the name
+/// among the entries is checked by a stat of the spelling that it stands for.
+bool find_in(const Place& place, std::string& path, std::string_view asked, bool spelt_missing) {
   Directory& directory = *place.directory;
   if (directory.state == Directory::Entries::kUnread) {
     if (!spelt_missing && entry_exists(path)) return true;
@@ -189,24 +218,33 @@ bool find_in(const Place& place, std::string& path, bool spelt_missing) {
   if (directory.state == Directory::Entries::kUnreadable) {
     return !spelt_missing && entry_exists(path);
   }
-  const std::string_view name = std::string_view(path).substr(place.path.size());
-  if (!directory.entries.contains(dos_name_hash(name))) return false;
+  const std::uint32_t hash = dos_name_hash(std::string_view(path).substr(place.path.size()));
+  if (!directory.entries.contains(hash)) {
+    remember_miss(asked, path, directory, hash);
+    return false;
+  }
   if (!spelt_missing && entry_exists(path)) return true;
   return take_other_spelling(place, path);
 }
 
 bool look_up(std::string& path, bool spelt_missing) {
   if (path.empty()) return false;
+  if (const Miss& miss = last_miss(); miss.known && path == miss.asked) {
+    path = miss.found;
+    return false;
+  }
   const std::size_t start = path.rfind('/') + 1;  // 0 when there is no "/"
   const std::string_view name = std::string_view(path).substr(start);
   // A path that ends in a directory's own names is taken as spelt.
   if (name.empty() || name == "." || name == "..") return entry_exists(path);
   const Place& place = directories().place_of(std::string_view(path).substr(0, start));
   if (place.directory == nullptr) return false;
-  if (place.path.size() != start || path.compare(0, start, place.path) != 0) {
-    path = place.path + path.substr(start);
+  if (place.path.size() == start && path.compare(0, start, place.path) == 0) {
+    return find_in(place, path, path, spelt_missing);
   }
-  return find_in(place, path, spelt_missing);
+  const std::string asked = path;
+  path = place.path + path.substr(start);
+  return find_in(place, path, asked, spelt_missing);
 }
 
 }  // namespace
@@ -216,14 +254,23 @@ bool find(std::string& path) { return look_up(path, false); }
 bool find_other_spelling(std::string& path) { return look_up(path, true); }
 
 void note_made(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const Place* place = directories().known(directory);
+  Miss& miss = last_miss();
+  const bool missed_here = miss.known && path == miss.found;
+  miss.known = false;
+  // The entries that the miss was found missing from have been read.
+  if (missed_here) {
+    miss.directory->entries.insert(miss.hash);
+    return;
+  }
+  const std::size_t start = path.rfind('/') + 1;  // 0 when there is no "/"
+  const Place* place = directories().known(std::string_view(path).substr(0, start));
   if (place == nullptr || place->directory->state != Directory::Entries::kRead) return;
-  place->directory->entries.insert(dos_name_hash(std::string_view(path).substr(slash + 1)));
+  place->directory->entries.insert(dos_name_hash(std::string_view(path).substr(start)));
 }
 
-void forget() { directories().clear(); }
+void forget() {
+  last_miss().known = false;
+  directories().clear();
+}
 
 }  // namespace brivel::case_blind

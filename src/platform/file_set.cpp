@@ -85,13 +85,17 @@ SetCommit FileSet::commit() {
   writer_.close();
   if (finished_) return result;
   finish();
+  // Only a member written under its temporary name is put in place: the names are read
+  // as far as the last such member, and not at all where there is none.
+  const std::size_t reach = names_reaching(0, false);
+  if (reach == 0) return result;
   if (!names_.restart()) {
     result.committed = false;
     remove_files(0);
     return result;
   }
   std::string name;
-  for (std::size_t index = 0; index < members_.size() && names_.next(name); ++index) {
+  for (std::size_t index = 0; index < reach && names_.next(name); ++index) {
     if (members_[index] != Member::kReplaced) continue;
     const host::Replacement member = host::member_replacement(name, number_);
     const host::CommitResult committed = host::commit_replacement(member);
@@ -120,17 +124,26 @@ void FileSet::abandon() {
 }
 
 void FileSet::remove_files(std::size_t first) {
+  const std::size_t reach = names_reaching(first, true);
   std::size_t index = 0;
   std::string name;
-  if (names_.restart()) {
-    for (; index < members_.size() && names_.next(name); ++index) {
+  if (reach > 0 && names_.restart()) {
+    for (; index < reach && names_.next(name); ++index) {
       if (index >= first) remove_member(index, name);
     }
     names_.stop();
   }
   // The last member opened may not be named yet, and where the names could not all be
   // read (the structure file could not be written) it is the only other one known.
-  if (index < members_.size()) remove_member(members_.size() - 1, last_);
+  if (index < reach) remove_member(members_.size() - 1, last_);
+}
+
+std::size_t FileSet::names_reaching(std::size_t first, bool made_too) const {
+  for (std::size_t count = members_.size(); count > first; --count) {
+    const Member member = members_[count - 1];
+    if (member == Member::kReplaced || (made_too && member == Member::kMade)) return count;
+  }
+  return 0;
 }
 
 void FileSet::remove_member(std::size_t index, std::string_view dos_path) {

@@ -92,6 +92,9 @@ class FileSet {
   /// Removes the files that the set made and the temporary files of the members from
   /// `first` on.
   void remove_files(std::size_t first);
+  /// How many names, from the first, reach the last member from `first` on that was
+  /// written under its temporary name (or, with `made_too`, made new): 0 for none.
+  std::size_t names_reaching(std::size_t first, bool made_too) const;
   /// Removes what the set made for member `index`, named `dos_path`.
   void remove_member(std::size_t index, std::string_view dos_path);
   /// Ends the set's part in the ending of a run.

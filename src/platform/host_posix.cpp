@@ -50,11 +50,9 @@ extern "C" void record_interrupt(int) { interrupt_pending = 1; }
 /// The host path of `dos_path`: each "\" becomes "/". Nothing when it holds a NUL byte,
 /// which names no file on the host.
 std::optional<std::string> host_path(std::string_view dos_path) {
-  std::string host(dos_path);
-  for (char& byte : host) {
-    if (byte == '\0') return std::nullopt;
-    if (byte == '\\') byte = '/';
-  }
+  if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::optional<std::string> host(dos_path);
+  std::replace(host->begin(), host->end(), '\\', '/');
   return host;
 }
 

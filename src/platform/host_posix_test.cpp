@@ -193,6 +193,29 @@ TEST_F(PosixHostTest, ADirectoryIsReadOnceAndKnowsTheRunsOwnFiles) {
   EXPECT_FALSE(fs::exists("OUT/nowhere.mnu"));
 }
 
+TEST_F(PosixHostTest, ANameFoundMissingIsFoundOnceTheRunHasMadeItInAnySpelling) {
+  fs::create_directories("OUT");
+  make("in.txt", "x\n");
+  TextReader reader;
+  ASSERT_TRUE(reader.open("in.txt"));
+  TextWriter writer;
+  // The replacement's file comes into its place by a rename, after the existence test of
+  // another spelling found the name missing.
+  ASSERT_EQ(writer.open_replacing("OUT\\E.MNU", reader), WriterOpen::kOpened);
+  EXPECT_FALSE(path_exists("OUT\\e.mnu"));
+  EXPECT_FALSE(path_exists("OUT\\e.mnu")) << "asked again, the answer is the same";
+  ASSERT_EQ(writer.commit(), WriterCommit::kCommitted);
+  EXPECT_TRUE(path_exists("OUT\\e.mnu"));
+  EXPECT_EQ(writer.open_new("OUT\\e.mnu"), WriterOpen::kExists);
+  // A new file made under the very spelling that was found missing.
+  EXPECT_FALSE(path_exists("OUT\\F.mnu"));
+  ASSERT_EQ(writer.open_new("OUT\\F.mnu"), WriterOpen::kOpened);
+  ASSERT_EQ(writer.commit(), WriterCommit::kCommitted);
+  EXPECT_TRUE(path_exists("OUT\\F.mnu"));
+  EXPECT_TRUE(path_exists("OUT\\f.MNU"));
+  EXPECT_EQ(entries("OUT"), "E.MNU F.mnu ");
+}
+
 #ifdef __linux__
 /// Sets (or with `on` false clears) the file system's flag `flag` of `path`; false where
 /// the file system or the user cannot.

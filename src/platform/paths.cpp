@@ -69,7 +69,9 @@ bool ends_in_separator(std::string_view text) {
 }
 
 std::string join_dos_path(std::string_view directory, std::string_view name) {
-  std::string path(directory);
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  path.assign(directory);
   if (!path.empty() && !ends_in_separator(path) && !is_drive_alone(path)) path.push_back('\\');
   return path.append(name);
 }
