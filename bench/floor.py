@@ -257,9 +257,12 @@ def bench_shape(tools, args, shape):
         "round trip": round_trip(tools, "REF"),
         "spread": "split / floor %s, build / floor %s" % (
             spread(times, "split", "floor"), spread(times, "build", build_floor)),
-        "against": tools.against and "split / floor %.2f, build / floor %.2f" % (
-            round_ratio(times, "split", "floor", "against"),
-            round_ratio(times, "build", build_floor, "against")),
+        "against": tools.against and (
+            "split / floor %.2f, build / floor %.2f, split / read floor %.2f, build / checked "
+            "floor %.2f" % (round_ratio(times, "split", "floor", "against"),
+                            round_ratio(times, "build", build_floor, "against"),
+                            round_ratio(times, "split", "read floor", "against"),
+                            round_ratio(times, "build", "checked floor", "against"))),
         "medians": {"%s %s" % key: statistics.median(value) for key, value in times.items()},
     }
     os.chdir(args.work)
