@@ -2,6 +2,8 @@
 
 #include "platform/file_set.h"
 
+#include "platform/interrupt.h"
+
 namespace brivel {
 namespace {
 
@@ -35,6 +37,8 @@ WriterOpen FileSet::open(std::string_view dos_path, bool is_new, bool own, const
   // out there ends the run with no file that the set does not know.
   if (members_.size() == members_.capacity()) members_.reserve(2 * members_.size() + 16);
   last_.reserve(dos_path.size());
+  // A member's file is the ending's to remove once the set has it among its members.
+  const StopsHeld held;
   Member member = Member::kAsItIs;
   WriterOpen opened = WriterOpen::kFailed;
   if (own) {

@@ -17,6 +17,8 @@ InterruptHandler installed_handler = nullptr;
 // The run is ending: an interrupt calls nothing any more. Read on the host's handler
 // thread too, where there is one.
 std::atomic<bool> ending = false;
+// How many holds of the stops are open.
+std::atomic<int> holds = 0;
 
 }  // namespace
 
@@ -35,7 +37,13 @@ void ignore_interrupts() {
 bool interrupts_ignored() { return ending; }
 
 void act_on_interrupt() {
-  if (!ending && installed_handler != nullptr) installed_handler(SIGINT);
+  if (!ending && holds == 0 && installed_handler != nullptr) installed_handler(SIGINT);
+}
+
+StopsHeld::StopsHeld() { ++holds; }
+
+StopsHeld::~StopsHeld() {
+  if (--holds == 0) check_interrupt();
 }
 
 }  // namespace brivel

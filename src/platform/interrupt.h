@@ -31,8 +31,22 @@ bool interrupts_ignored();
 extern std::atomic<int> interrupt_pending;
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free flag");
 
-/// Calls the installed handler unless interrupts are ignored; check_interrupt's slow way.
+/// Calls the installed handler unless interrupts are ignored or held; check_interrupt's
+/// slow way.
 void act_on_interrupt();
+
+/// Holds the stops while a file is made and is not yet known to the ending of the run: an
+/// interrupt that comes between the file's create and its entry in the run's records is
+/// recorded, and taken as the last hold ends, so that the ending finds the file and
+/// removes it. Where the host ends the run from inside a call (DOS, at any call with
+/// BREAK=ON), that call then goes on.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+};
 
 /// Calls the installed handler if an interrupt has arrived and interrupts are not
 /// ignored. The platform's own calls do this, once a line at least, so it costs a load.

@@ -290,6 +290,8 @@ WriterOpen TextWriter::open_through_host(std::string_view dos_path, const OpenFi
   close();
   if (spared.is_same_file(dos_path)) return WriterOpen::kSpared;
   check_interrupt();
+  // The temporary file is the ending's to remove once the writer has it.
+  const StopsHeld held;
   host::Handle handle = host::kNoHandle;
   host::FileFacts facts;
   const host::ReplacementOpen opened =
